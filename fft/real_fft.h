@@ -1,0 +1,154 @@
+/*
+ * Real FFT engine: forward and inverse transforms of 2^order real doubles
+ * (order 0 to 27) to and from the packed spectrum layout, and the bin-by-bin
+ * product of packed spectra.
+ *
+ * Packed spectrum of N real values (N doubles):
+ *   R(0), R(1), I(1), R(2), I(2), ..., R(N/2-1), I(N/2-1), R(N/2)
+ * N = 2 holds R(0), R(1); N = 1 holds R(0).
+ *
+ * Forward:  X[k] = sum_n x[n] e^(-2 pi i k n / N)
+ * Inverse:  x[n] = sum_k X[k] e^(+2 pi i k n / N)   (N times the mathematical inverse)
+ * Each direction then multiplies by `scale` when the spec's scaling says so.
+ *
+ * Every operation returns an FftStatus, checks its arguments in a fixed order
+ * (null pointers, then the spec's live tag, then sizes) and writes nothing when
+ * a check fails. Nothing is allocated by a transform except, from order 13 on,
+ * its work area when the caller passes no work buffer.
+ *
+ * The engine keeps no mutable global state: a spec is read-only after
+ * creation, so one spec may serve several threads, each with its own output
+ * and (from order 13) its own work buffer.
+ */
+#ifndef KESTRIVOX_FFT_REAL_FFT_H
+#define KESTRIVOX_FFT_REAL_FFT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status of every engine operation: 0 success, negative on error. */
+typedef int32_t FftStatus;
+enum {
+    FftOk = 0,            /* success */
+    FftErrSize = -6,      /* a length or byte count below 1 */
+    FftErrNullPtr = -8,   /* a required pointer is null */
+    FftErrNoMemory = -9,  /* an allocation failed */
+    FftErrOrder = -15,    /* order outside 0 to 27 */
+    FftErrFlag = -16,     /* scaling flag not one of 1, 2, 4, 8 */
+    FftErrSpec = -17      /* the spec does not carry the live tag */
+};
+
+/* Scaling flag given at creation. */
+typedef int32_t FftScaling;
+enum {
+    ForwardByN = 1,   /* forward x 1/N, inverse unscaled */
+    InverseByN = 2,   /* forward unscaled, inverse x 1/N: forward then inverse is the identity */
+    BothBySqrtN = 4,  /* both x 1/sqrt(N) */
+    NoScaling = 8     /* neither scaled */
+};
+
+enum { RealFftLiveTag = 9, RealFftMaxOrder = 27 };
+
+/*
+ * Specification object: one per order and scaling, made by RealFftInitAlloc.
+ * It lives at the start of one 64-byte-aligned block that also holds all its
+ * tables. Fields are written only during creation (and `tag` by RealFftFree).
+ * On i386 the record is exactly 96 bytes; on 64-bit targets its pointers are
+ * wider and the tables start directly after it.
+ */
+typedef struct RealFftSpec {
+    int32_t tag;                   /* 9 while live, 0 once freed */
+    int32_t order;                 /* log2 N */
+    int32_t scaleForward;          /* 1 when the forward result is multiplied by scale */
+    int32_t scaleInverse;          /* 1 when the inverse result is multiplied by scale */
+    double scale;                  /* 1/N, 1/sqrt(N), or 0.0 for NoScaling */
+    int32_t algorithmHint;         /* creation argument, stored only */
+    int32_t workSize;              /* bytes of work area a transform needs; 0 = none */
+    int32_t ownsMemory;            /* 1: RealFftFree releases memoryBlock */
+    void* memoryBlock;             /* the aligned block holding this record and its tables */
+    const int32_t* bitReversal;    /* bit-reversal table for M = N/2 (orders 7 and above) */
+    const double* radix4Twiddles;  /* radix-4 table of the innermost complex size (orders 7+) */
+    const double* radix2Combine;   /* radix-2 join table (orders 12 and 21) */
+    const double* forwardSplit;    /* forward split table (orders 6+) */
+    const double* inverseMerge;    /* inverse merge table (orders 6+) */
+    const double* levelRadix4[3];  /* radix-4 table of each recursion level's first factor */
+    const double* levelTwiddles[3];/* twiddle table of each recursion level */
+#if UINTPTR_MAX == 0xFFFFFFFFu
+    uint8_t reserved[12];          /* pads the 32-bit record to its fixed 96 bytes */
+#endif
+} RealFftSpec;
+
+/* ---- memory -------------------------------------------------------------- */
+
+/* 64-byte-aligned block from the process heap; size <= 0 or heap failure gives null. */
+void* FftAlignedAlloc(int64_t size);
+/* Releases a block from FftAlignedAlloc; null is ignored. */
+void FftAlignedFree(void* p);
+
+/* Zero `length` bytes / `count` doubles. Null: FftErrNullPtr; length < 1: FftErrSize. */
+FftStatus FftZeroBytes(void* p, int32_t length);
+FftStatus FftZeroDoubles(double* p, int32_t count);
+
+/* ---- specs --------------------------------------------------------------- */
+
+/*
+ * Bytes reserved for an order: the spec block, the scratch used only during
+ * creation, and the work area (the spec's workSize). Any output pointer may
+ * be null. Checks: order > 30 as unsigned -> FftErrOrder; bad flag ->
+ * FftErrFlag; order > 27 -> FftErrOrder.
+ */
+FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes,
+                            int64_t* scratchBytes, int64_t* workBytes);
+
+/*
+ * Creates a spec and stores its address in *out (written only on success).
+ * Statuses: FftErrNullPtr (out null), FftErrOrder, FftErrFlag, FftErrNoMemory.
+ */
+FftStatus RealFftInitAlloc(RealFftSpec** out, int32_t order, FftScaling flag, int32_t algorithmHint);
+
+/*
+ * Fills a spec record and its tables in `block` (64-byte aligned, at least the
+ * spec-block size); `scratch` holds the creation scratch (needed from order 11).
+ * Used by RealFftInitAlloc; exposed for callers that place specs themselves
+ * (the spec then has ownsMemory 0).
+ */
+FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block, void* scratch);
+
+/* *size = bytes of work buffer a caller should pass (workSize + 64, or 0). */
+FftStatus RealFftGetBufSize(const RealFftSpec* spec, int32_t* size);
+
+/* Clears the tag, then releases the block when the spec owns it. */
+FftStatus RealFftFree(RealFftSpec* spec);
+
+/* ---- transforms ---------------------------------------------------------- */
+
+/*
+ * dst = packed spectrum of src (N doubles each). src == dst is the in-place
+ * case; partial overlap is not supported. workBuffer: any alignment, at least
+ * RealFftGetBufSize bytes, or null (orders 13+ then allocate their work area).
+ * Checks: spec null -> FftErrNullPtr; tag != 9 -> FftErrSpec; src/dst null ->
+ * FftErrNullPtr; work area allocation -> FftErrNoMemory. dst is untouched on error.
+ */
+FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer);
+FftStatus RealFftForwardInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer);
+
+/* dst = real sequence whose packed spectrum is src (times N, then scale if set). */
+FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer);
+FftStatus RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer);
+
+/*
+ * dst = a x b bin by bin in the packed layout, `length` doubles (odd lengths
+ * have no Nyquist value). dst may equal a or b. Null -> FftErrNullPtr;
+ * length < 1 -> FftErrSize.
+ */
+FftStatus MulPackedSpectra(const double* a, const double* b, double* dst, int32_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KESTRIVOX_FFT_REAL_FFT_H */
