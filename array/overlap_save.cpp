@@ -1,0 +1,34 @@
+#include "array/overlap_save.h"
+
+#include <cstring>
+
+#include "array/steering_filters.h"
+
+namespace kestrivox::array {
+
+void GatherInput(double* timeBuffer, int32_t blockFill, const double* input, int32_t framePos, int32_t count) {
+    double* dst = timeBuffer + BlockLength + blockFill;
+    if (input == nullptr) {
+        std::memset(dst, 0, sizeof(double) * static_cast<std::size_t>(count));
+    } else {
+        std::memcpy(dst, input + framePos, sizeof(double) * static_cast<std::size_t>(count));
+    }
+}
+
+void EmitBlockSamples(double* out, int64_t outPos, const double* micBlock, int32_t blockFill, int32_t count) {
+    if (out != nullptr) {
+        std::memcpy(out + outPos, micBlock + blockFill, sizeof(double) * static_cast<std::size_t>(count));
+    }
+}
+
+void ConvolveCompletedBlock(const BlockConvolution& work) {
+    (void)RealFftForward(work.timeBuffer, work.inputSpectrum, work.spec, work.work);
+    std::memcpy(work.timeBuffer, work.timeBuffer + BlockLength, sizeof(double) * BlockLength);
+    for (int32_t mic = 0; mic < work.micCount; ++mic) {
+        (void)MulPackedSpectra(work.micFilters[mic], work.inputSpectrum, work.productBuffer, TransformLength);
+        (void)RealFftInverseInPlace(work.productBuffer, work.spec, work.work);
+        std::memcpy(work.micBlocks[mic], work.productBuffer + BlockLength, sizeof(double) * BlockLength);
+    }
+}
+
+}  // namespace kestrivox::array

@@ -1,0 +1,22 @@
+// Cosine and sine of a run of phases, the only trigonometry of filter design.
+// On x86-64 with AVX2 the work goes to glibc's libmvec four lanes at a time
+// (within 2 ulp of the scalar functions); elsewhere, or when the environment
+// variable KESTRIVOX_FFT_BASELINE is set to anything but "0", the scalar
+// functions of the C library are used. The choice is made once per process.
+#ifndef KESTRIVOX_ARRAY_PHASE_TRIG_H
+#define KESTRIVOX_ARRAY_PHASE_TRIG_H
+
+#include <cstdint>
+
+namespace kestrivox::array {
+
+// cosOut[j] = cos(phases[j]), sinOut[j] = sin(phases[j]) for j < count.
+// The three arrays must not overlap. [any thread; no allocation]
+void CosSinPhases(const double* phases, double* cosOut, double* sinOut, int32_t count);
+
+// True when CosSinPhases uses the vector entry points.
+bool PhaseTrigIsVectorised();
+
+}  // namespace kestrivox::array
+
+#endif  // KESTRIVOX_ARRAY_PHASE_TRIG_H

@@ -1,0 +1,77 @@
+// One host frame: the sweep step, then the overlap-save loop that gathers input
+// into 1024-sample blocks while it reads outputs out of the last computed
+// blocks, then the direction pin.
+#include <cstdint>
+
+#include "array/overlap_save.h"
+#include "array/source_motion.h"
+#include "array/steering_filters.h"
+#include "module/plugin.h"
+
+namespace kestrivox::module {
+namespace {
+
+// A pin's samples, or null when the array, the record or its data is missing.
+double* PinSamples(PinData** pins, int32_t pin) {
+    if (pins == nullptr || pin < 0 || pins[pin] == nullptr) {
+        return nullptr;
+    }
+    return pins[pin]->data;
+}
+
+}  // namespace
+
+int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
+    if (skipProcessing == 1) {
+        return 1;
+    }
+
+    // 1. Sweep step, at most once per call and before any sample moves.
+    if (array::SweepStepDue(motionSpeed, blockCounter)) {
+        SetDirection(array::SweepTarget(directionDeg));
+    }
+
+    // 2. Gather, emit, and convolve at every completed block. A missing input
+    // is read as silence; a frame size of 0 or less moves nothing.
+    const double* input = PinSamples(inputs, 0);
+    const array::BlockConvolution block{timeBuffer, inputSpectrum, productBuffer, micFilters,
+                                        micBlocks,  micCount,      fftSpec2048,   fftWork2048};
+    while (framePos < frameSize) {
+        const int32_t roomInBlock = array::BlockLength - blockFill;
+        const int32_t leftInFrame = frameSize - framePos;
+        const int32_t n = roomInBlock < leftInFrame ? roomInBlock : leftInFrame;
+
+        array::GatherInput(timeBuffer, blockFill, input, framePos, n);
+        if (serialLayout == 1) {
+            double* all = PinSamples(outputs, 0);
+            if (all != nullptr) {
+                for (int32_t mic = 0; mic < micCount; ++mic) {
+                    const int64_t at = static_cast<int64_t>(mic) * frameSize + framePos;
+                    array::EmitBlockSamples(all, at, micBlocks[mic], blockFill, n);
+                }
+            }
+        } else {
+            for (int32_t mic = 0; mic < micCount; ++mic) {
+                array::EmitBlockSamples(PinSamples(outputs, mic), framePos, micBlocks[mic], blockFill, n);
+            }
+        }
+        framePos += n;
+        blockFill += n;
+
+        if (blockFill == array::BlockLength) {
+            blockCounter = array::AdvanceBlockCounter(blockCounter, blocksPerStep);
+            blockFill = 0;
+            array::ConvolveCompletedBlock(block);
+        }
+    }
+    framePos = 0;
+
+    // 3. The current direction, including a step made in this call.
+    double* directionOut = PinSamples(outputs, DirectionPin());
+    if (directionOut != nullptr) {
+        directionOut[0] = directionDeg;
+    }
+    return 1;
+}
+
+}  // namespace kestrivox::module
