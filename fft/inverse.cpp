@@ -1,0 +1,111 @@
+// The inverse real transform: packed spectrum to N real values, through the
+// merge step into Z' = 2 Z and the M = N/2 point complex inverse transform,
+// whose result read as pairs is the real output.
+#include <cstring>
+
+#include "fft/kernels.h"
+#include "fft/real_fft.h"
+#include "fft/tables.h"
+#include "fft/transform_common.h"
+#if KESTRIVOX_FFT_HAVE_SMALL_KERNELS
+#include "fft/small_kernels.h"
+#endif
+
+namespace kf = kestrivox::fft;
+
+namespace {
+
+// Packed spectrum into dst as the edge-first spectrum R0, R(N/2), R1, I1, ...
+// The Nyquist value is read first, so src may be dst.
+void RearrangeEdgeFirst(const double* src, double* dst, int64_t n) {
+    if (n == 1) {
+        dst[0] = src[0];
+        return;
+    }
+    const double nyquist = src[n - 1];
+    std::memmove(dst + 2, src + 1, static_cast<size_t>(n - 2) * sizeof(double));
+    dst[0] = src[0];
+    dst[1] = nyquist;
+}
+
+// (R0, R(N/2)) becomes Z'[0] = (R0 + R(N/2), R0 - R(N/2)).
+void InverseEdgeBins(double* dst) {
+    const double r0 = dst[0];
+    const double nyquist = dst[1];
+    dst[0] = r0 + nyquist;
+    dst[1] = r0 - nyquist;
+}
+
+FftStatus InverseSmall(double* dst, const RealFftSpec* spec) {
+#if KESTRIVOX_FFT_HAVE_SMALL_KERNELS
+    const int32_t order = spec->order;
+    const bool scaled = spec->scaleInverse == 1;
+    if (order <= 1) {
+        if (scaled) {
+            kf::SmallRealForwardScaled(order, dst, dst, spec->scale);
+        } else {
+            kf::SmallRealForward(order, dst, dst);
+        }
+    } else if (order <= 5) {
+        if (scaled) {
+            kf::SmallRealInverseScaled(order, dst, spec->scale);
+        } else {
+            kf::SmallRealInverse(order, dst);
+        }
+    } else {
+        InverseEdgeBins(dst);
+        kf::InverseRealMerge(dst, 32, spec->inverseMerge);
+        if (scaled) {
+            kf::ComplexInverse32Scaled(dst, spec->scale);
+        } else {
+            kf::ComplexInverse32(dst);
+        }
+    }
+    return FftOk;
+#else
+    (void)dst;
+    (void)spec;
+    return FftErrOrder;  // the small-order kernels are not part of this build yet
+#endif
+}
+
+}  // namespace
+
+extern "C" {
+
+FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
+    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
+    if (checked != FftOk) return checked;
+    const int32_t order = spec->order;
+    const int64_t n = int64_t{1} << order;
+#if !KESTRIVOX_FFT_HAVE_SMALL_KERNELS
+    if (order <= 6) return InverseSmall(dst, spec);
+#endif
+
+    kf::WorkArea work;
+    if (!work.Acquire(spec, workBuffer)) return FftErrNoMemory;
+
+    RearrangeEdgeFirst(src, dst, n);
+    if (order <= 6) return InverseSmall(dst, spec);
+
+    const int32_t half = static_cast<int32_t>(n / 2);
+    const int32_t m = order - 1;
+    InverseEdgeBins(dst);
+    kf::InverseRealMerge(dst, half, spec->inverseMerge);
+    kf::BitReverseInPlace(dst, half, spec->bitReversal);
+    if (order <= 11) {
+        kf::ComplexInverseKernel(dst, half, spec->radix4Twiddles);
+        if (spec->scaleInverse == 1) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
+    } else if (kf::LevelSplit(m) == 0) {
+        kf::InverseTwoBlock(spec, dst);
+    } else {
+        kf::InverseLevelCombine(spec, dst, m, 0, work.Get());
+    }
+    return FftOk;
+}
+
+FftStatus RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer) {
+    return RealFftInverse(srcDst, srcDst, spec, workBuffer);
+}
+
+}  // extern "C"

@@ -1,0 +1,146 @@
+// Complex transforms above 1024 values: the 2048-point two-block join and the
+// recursive row/column decomposition (rows transformed in place, then columns
+// gathered four at a time with their twiddles into the work area, transformed
+// and scattered back).
+#include "fft/kernels.h"
+#include "fft/tables.h"
+
+namespace kestrivox::fft {
+
+namespace {
+
+constexpr int32_t kLeafLength = 1024;
+constexpr int32_t kJoinRun = 64;
+
+// first[k] += t, second[k] = first[k] - t, t = w * second[k] (forward) or conj(w) * second[k].
+// For k of the upper half, w = table[k - half/2] rotated by -i.
+template <bool kInverse>
+void Radix2Combine(double* __restrict data, int32_t total, int32_t block, const double* __restrict table) {
+    (void)total;
+    double* first = data;
+    double* second = data + 2 * block;
+    const int32_t half = block / 2;
+    auto butterfly = [&](int32_t k, double wr, double wi) {
+        const double xr = second[2 * k], xi = second[2 * k + 1];
+        double tr, ti;
+        if constexpr (kInverse) {
+            tr = xr * wr + xi * wi;
+            ti = xi * wr - xr * wi;
+        } else {
+            tr = xr * wr - xi * wi;
+            ti = xr * wi + xi * wr;
+        }
+        const double pr = first[2 * k], pi = first[2 * k + 1];
+        first[2 * k] = pr + tr;
+        first[2 * k + 1] = pi + ti;
+        second[2 * k] = pr - tr;
+        second[2 * k + 1] = pi - ti;
+    };
+    for (int32_t run = 0; run < half; run += kJoinRun) {
+        for (int32_t k = run; k < run + kJoinRun; ++k) butterfly(k, table[2 * k], table[2 * k + 1]);
+        // -i * (wr + i wi) = wi - i wr
+        for (int32_t k = run; k < run + kJoinRun; ++k) butterfly(k + half, table[2 * k + 1], -table[2 * k]);
+    }
+}
+
+template <bool kInverse>
+void Kernel(double* data, int32_t M, const double* table) {
+    if constexpr (kInverse) {
+        ComplexInverseKernel(data, M, table);
+    } else {
+        ComplexForwardKernel(data, M, table);
+    }
+}
+
+template <bool kInverse>
+bool Scaled(const RealFftSpec* spec) {
+    return (kInverse ? spec->scaleInverse : spec->scaleForward) == 1;
+}
+
+template <bool kInverse>
+void TwoBlock(const RealFftSpec* spec, double* data) {
+    // Second block first, then the first, each scaled right after its kernel.
+    for (int32_t b = 1; b >= 0; --b) {
+        double* blockData = data + 2 * kLeafLength * b;
+        Kernel<kInverse>(blockData, kLeafLength, spec->radix4Twiddles);
+        if (Scaled<kInverse>(spec)) ScaleDoubles(spec->scale, blockData, 2 * kLeafLength);
+    }
+    Radix2Combine<kInverse>(data, 2 * kLeafLength, kLeafLength, spec->radix2Combine);
+}
+
+template <bool kInverse>
+void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* __restrict work) {
+    const int32_t k = LevelSplit(m);
+    const int32_t rowOrder = m - k;
+    const int32_t rows = 1 << k;           // h
+    const int32_t rowLength = 1 << rowOrder;  // a
+
+    // Rows: row r holds the inputs of residue rev(r) modulo h, bit-reversed.
+    for (int32_t r = 0; r < rows; ++r) {
+        double* row = data + 2 * int64_t{rowLength} * r;
+        if (rowOrder <= 10) {
+            Kernel<kInverse>(row, rowLength, spec->radix4Twiddles);
+            if (Scaled<kInverse>(spec)) ScaleDoubles(spec->scale, row, 2 * rowLength);
+        } else if (LevelSplit(rowOrder) != 0) {
+            LevelCombine<kInverse>(spec, row, rowOrder, depth + 1, work);
+        } else {
+            TwoBlock<kInverse>(spec, row);
+        }
+    }
+
+    // Columns, four at a time: work[j h + r] = t * row r position u + j, with
+    // t = W^((u + j) rev(r)) read in table order (group, row, column).
+    const double* __restrict t = spec->levelTwiddles[depth];
+    const double* columnTable = spec->levelRadix4[depth];
+    const int64_t rowStride = 2 * int64_t{rowLength};
+    for (int32_t u = 0; u < rowLength; u += 4) {
+        const double* src = data + 2 * u;
+        for (int32_t r = 0; r < rows; ++r, src += rowStride, t += 8) {
+            for (int32_t j = 0; j < 4; ++j) {
+                const double xr = src[2 * j], xi = src[2 * j + 1];
+                const double wr = t[2 * j], wi = t[2 * j + 1];
+                double* w = work + 2 * (int64_t{j} * rows + r);
+                if constexpr (kInverse) {
+                    w[0] = xr * wr + xi * wi;
+                    w[1] = xi * wr - xr * wi;
+                } else {
+                    w[0] = xr * wr - xi * wi;
+                    w[1] = xr * wi + xi * wr;
+                }
+            }
+        }
+        for (int32_t j = 0; j < 4; ++j) Kernel<kInverse>(work + 2 * int64_t{j} * rows, rows, columnTable);
+        double* dst = data + 2 * u;
+        for (int32_t v = 0; v < rows; ++v, dst += rowStride) {
+            for (int32_t j = 0; j < 4; ++j) {
+                const double* w = work + 2 * (int64_t{j} * rows + v);
+                dst[2 * j] = w[0];
+                dst[2 * j + 1] = w[1];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void ForwardRadix2Combine(double* data, int32_t total, int32_t block, const double* table) {
+    Radix2Combine<false>(data, total, block, table);
+}
+
+void InverseRadix2Combine(double* data, int32_t total, int32_t block, const double* table) {
+    Radix2Combine<true>(data, total, block, table);
+}
+
+void ForwardTwoBlock(const RealFftSpec* spec, double* data) { TwoBlock<false>(spec, data); }
+
+void InverseTwoBlock(const RealFftSpec* spec, double* data) { TwoBlock<true>(spec, data); }
+
+void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work) {
+    LevelCombine<false>(spec, data, m, depth, work);
+}
+
+void InverseLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work) {
+    LevelCombine<true>(spec, data, m, depth, work);
+}
+
+}  // namespace kestrivox::fft

@@ -1,0 +1,287 @@
+#include "tests/fft/fft_test_util.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <random>
+
+// malloc and free of the whole test binary (the engine included) are linked to
+// these wrappers; they count only while a test has armed them.
+namespace {
+bool gArmed = false;
+int64_t gMallocs = 0;
+int64_t gFrees = 0;
+int64_t gFailAfter = -1;
+}  // namespace
+
+extern "C" {
+void* __real_malloc(size_t size);
+void __real_free(void* p);
+
+void* __wrap_malloc(size_t size) {
+    if (gArmed) {
+        ++gMallocs;
+        if (gFailAfter == 0) {
+            gFailAfter = -1;
+            return nullptr;
+        }
+        if (gFailAfter > 0) --gFailAfter;
+    }
+    return __real_malloc(size);
+}
+
+void __wrap_free(void* p) {
+    if (gArmed && p != nullptr) ++gFrees;
+    __real_free(p);
+}
+}
+
+namespace kestrivox::fft::test {
+
+void HeapCounter::Arm(int64_t failAfter) {
+    gMallocs = 0;
+    gFrees = 0;
+    gFailAfter = failAfter;
+    gArmed = true;
+}
+void HeapCounter::Disarm() {
+    gArmed = false;
+    gFailAfter = -1;
+}
+int64_t HeapCounter::Mallocs() { return gMallocs; }
+int64_t HeapCounter::Frees() { return gFrees; }
+
+bool Is32Bit() { return sizeof(void*) == 4; }
+
+std::string FlagName(int32_t flag) {
+    switch (flag) {
+        case ForwardByN: return "ForwardByN";
+        case InverseByN: return "InverseByN";
+        case BothBySqrtN: return "BothBySqrtN";
+        case NoScaling: return "NoScaling";
+        default: return "flag" + std::to_string(flag);
+    }
+}
+
+std::vector<double> RandomDoubles(int64_t count, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> v(static_cast<size_t>(count));
+    for (double& x : v) x = dist(rng);
+    return v;
+}
+
+double RelativeRms(const double* got, const double* want, int64_t count) {
+    long double err = 0.0L, ref = 0.0L;
+    for (int64_t i = 0; i < count; ++i) {
+        const long double d = static_cast<long double>(got[i]) - want[i];
+        err += d * d;
+        ref += static_cast<long double>(want[i]) * want[i];
+    }
+    if (ref == 0.0L) return static_cast<double>(std::sqrt(err));
+    return static_cast<double>(std::sqrt(err / ref));
+}
+
+double RelativeRms(const std::vector<double>& got, const std::vector<double>& want) {
+    return RelativeRms(got.data(), want.data(), static_cast<int64_t>(want.size()));
+}
+
+double RelativeRmsLong(const std::vector<double>& got, const std::vector<long double>& want) {
+    long double err = 0.0L, ref = 0.0L;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const long double d = static_cast<long double>(got[i]) - want[i];
+        err += d * d;
+        ref += want[i] * want[i];
+    }
+    return static_cast<double>(std::sqrt(err / ref));
+}
+
+std::vector<double> FftwForwardPacked(const std::vector<double>& x) {
+    const int n = static_cast<int>(x.size());
+    std::vector<double> out(x.size());
+    if (n == 1) {
+        out[0] = x[0];
+        return out;
+    }
+    double* in = fftw_alloc_real(static_cast<size_t>(n));
+    fftw_complex* spec = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, spec, FFTW_ESTIMATE);
+    for (int i = 0; i < n; ++i) in[i] = x[static_cast<size_t>(i)];
+    fftw_execute(plan);
+    out[0] = spec[0][0];
+    for (int k = 1; k < n / 2; ++k) {
+        out[static_cast<size_t>(2 * k - 1)] = spec[k][0];
+        out[static_cast<size_t>(2 * k)] = spec[k][1];
+    }
+    out[static_cast<size_t>(n - 1)] = spec[n / 2][0];
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(spec);
+    return out;
+}
+
+std::vector<double> FftwInversePacked(const std::vector<double>& packed) {
+    const int n = static_cast<int>(packed.size());
+    std::vector<double> out(packed.size());
+    if (n == 1) {
+        out[0] = packed[0];
+        return out;
+    }
+    fftw_complex* spec = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    double* real = fftw_alloc_real(static_cast<size_t>(n));
+    fftw_plan plan = fftw_plan_dft_c2r_1d(n, spec, real, FFTW_ESTIMATE);
+    spec[0][0] = packed[0];
+    spec[0][1] = 0.0;
+    for (int k = 1; k < n / 2; ++k) {
+        spec[k][0] = packed[static_cast<size_t>(2 * k - 1)];
+        spec[k][1] = packed[static_cast<size_t>(2 * k)];
+    }
+    spec[n / 2][0] = packed[static_cast<size_t>(n - 1)];
+    spec[n / 2][1] = 0.0;
+    fftw_execute(plan);
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = real[i];
+    fftw_destroy_plan(plan);
+    fftw_free(real);
+    fftw_free(spec);
+    return out;
+}
+
+namespace {
+constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
+}
+
+std::vector<long double> LongDoubleDftForwardPacked(const std::vector<double>& x) {
+    const int64_t n = static_cast<int64_t>(x.size());
+    std::vector<long double> out(x.size());
+    for (int64_t k = 0; k <= n / 2; ++k) {
+        long double re = 0.0L, im = 0.0L;
+        for (int64_t j = 0; j < n; ++j) {
+            const int64_t idx = (k * j) % n;  // exact reduction of the angle
+            const long double t = kTwoPi * static_cast<long double>(idx) / static_cast<long double>(n);
+            re += x[static_cast<size_t>(j)] * std::cos(t);
+            im -= x[static_cast<size_t>(j)] * std::sin(t);
+        }
+        if (k == 0) {
+            out[0] = re;
+        } else if (k == n / 2) {
+            out[static_cast<size_t>(n - 1)] = re;
+        } else {
+            out[static_cast<size_t>(2 * k - 1)] = re;
+            out[static_cast<size_t>(2 * k)] = im;
+        }
+    }
+    return out;
+}
+
+std::vector<long double> LongDoubleDftInversePacked(const std::vector<double>& packed) {
+    const int64_t n = static_cast<int64_t>(packed.size());
+    std::vector<long double> out(packed.size());
+    if (n == 1) {
+        out[0] = packed[0];
+        return out;
+    }
+    for (int64_t j = 0; j < n; ++j) {
+        long double sum = static_cast<long double>(packed[0]);
+        sum += ((j % 2) == 0 ? 1.0L : -1.0L) * packed[static_cast<size_t>(n - 1)];
+        for (int64_t k = 1; k < n / 2; ++k) {
+            const int64_t idx = (k * j) % n;
+            const long double t = kTwoPi * static_cast<long double>(idx) / static_cast<long double>(n);
+            sum += 2.0L * (packed[static_cast<size_t>(2 * k - 1)] * std::cos(t) -
+                           packed[static_cast<size_t>(2 * k)] * std::sin(t));
+        }
+        out[static_cast<size_t>(j)] = sum;
+    }
+    return out;
+}
+
+namespace {
+
+using LComplex = std::complex<long double>;
+
+// In-place iterative radix-2 transform, sign -1 forward, +1 inverse (unscaled).
+void LongDoubleFft(std::vector<LComplex>& a, int sign) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    std::vector<LComplex> w(n / 2);
+    for (size_t k = 0; k < n / 2; ++k) {
+        const long double t = kTwoPi * static_cast<long double>(k) / static_cast<long double>(n);
+        w[k] = LComplex(std::cos(t), sign * std::sin(t));
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const size_t step = n / len;
+        for (size_t i = 0; i < n; i += len) {
+            for (size_t k = 0; k < len / 2; ++k) {
+                const LComplex u = a[i + k];
+                const LComplex v = a[i + k + len / 2] * w[k * step];
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<long double> LongDoubleForwardPacked(const std::vector<double>& x) {
+    const size_t n = x.size();
+    std::vector<LComplex> a(n);
+    for (size_t i = 0; i < n; ++i) a[i] = LComplex(x[i], 0.0L);
+    LongDoubleFft(a, -1);
+    std::vector<long double> out(n);
+    out[0] = a[0].real();
+    if (n == 1) return out;
+    for (size_t k = 1; k < n / 2; ++k) {
+        out[2 * k - 1] = a[k].real();
+        out[2 * k] = a[k].imag();
+    }
+    out[n - 1] = a[n / 2].real();
+    return out;
+}
+
+std::vector<long double> LongDoubleInversePacked(const std::vector<double>& packed) {
+    const size_t n = packed.size();
+    std::vector<long double> out(n);
+    if (n == 1) {
+        out[0] = packed[0];
+        return out;
+    }
+    std::vector<LComplex> a(n);
+    a[0] = LComplex(packed[0], 0.0L);
+    a[n / 2] = LComplex(packed[n - 1], 0.0L);
+    for (size_t k = 1; k < n / 2; ++k) {
+        a[k] = LComplex(packed[2 * k - 1], packed[2 * k]);
+        a[n - k] = std::conj(a[k]);
+    }
+    LongDoubleFft(a, +1);
+    for (size_t i = 0; i < n; ++i) out[i] = a[i].real();
+    return out;
+}
+
+std::vector<double> Scaled(std::vector<double> v, double factor) {
+    for (double& x : v) x *= factor;
+    return v;
+}
+
+SpecHolder::SpecHolder(int32_t order, int32_t flag) {
+    status_ = RealFftInitAlloc(&spec_, order, flag, 0);
+    if (status_ != FftOk) {
+        spec_ = nullptr;
+        return;
+    }
+    int32_t bytes = 0;
+    RealFftGetBufSize(spec_, &bytes);
+    work_.assign(static_cast<size_t>(bytes), 0);
+}
+
+SpecHolder::~SpecHolder() {
+    if (spec_ != nullptr) RealFftFree(spec_);
+}
+
+}  // namespace kestrivox::fft::test
