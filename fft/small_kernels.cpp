@@ -5,6 +5,15 @@
 
 #include "fft/small_kernels_constants.h"
 
+// On a target without vector registers (i386 without SSE) GCC notes that
+// passing the two-double vectors by value would differ from an SSE build's
+// ABI; they live only inside this file's inlined kernels, so no such call
+// crosses a library boundary. (GCC reports it when it emits code, at the
+// end of the file, so the setting holds for the whole file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "fft/small_kernels_vector.h"
+
 namespace kestrivox::fft {
 namespace {
 
