@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(KESTRIVOX_HAVE_LIBMVEC)
+#if defined(KESTRIVOX_HAVE_AVX2_TRIG)
 #include "array/phase_trig_internal.h"
 #endif
 
@@ -28,8 +28,8 @@ bool BaselineRequested() {
 }
 
 CosSinKernel ChooseKernel() {
-#if defined(KESTRIVOX_HAVE_LIBMVEC)
-    if (!BaselineRequested() && __builtin_cpu_supports("avx2")) {
+#if defined(KESTRIVOX_HAVE_AVX2_TRIG)
+    if (!BaselineRequested() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
         return detail::CosSinPhasesAvx2;
     }
 #else

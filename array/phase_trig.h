@@ -1,8 +1,8 @@
 // Cosine and sine of a run of phases, the only trigonometry of filter design.
-// On x86-64 with AVX2 the work goes to glibc's libmvec four lanes at a time
-// (within 2 ulp of the scalar functions); elsewhere, or when the environment
-// variable KESTRIVOX_FFT_BASELINE is set to anything but "0", the scalar
-// functions of the C library are used. The choice is made once per process.
+// On x86-64 with AVX2 and FMA a four-lane kernel does the work (within 2 ulp
+// of the C library's scalar functions; see phase_trig_avx2.cpp); elsewhere, or
+// when the environment variable KESTRIVOX_FFT_BASELINE is set to anything but
+// "0", the scalar functions are used. The choice is made once per process.
 #ifndef KESTRIVOX_ARRAY_PHASE_TRIG_H
 #define KESTRIVOX_ARRAY_PHASE_TRIG_H
 
@@ -14,7 +14,7 @@ namespace kestrivox::array {
 // The three arrays must not overlap. [any thread; no allocation]
 void CosSinPhases(const double* phases, double* cosOut, double* sinOut, int32_t count);
 
-// True when CosSinPhases uses the vector entry points.
+// True when CosSinPhases uses the four-lane kernel.
 bool PhaseTrigIsVectorised();
 
 }  // namespace kestrivox::array

@@ -1,36 +1,150 @@
-// Four-lane cosine and sine through glibc's libmvec AVX2 entry points. This
-// file alone is compiled with -mavx2; it is reached only after a CPU check.
+// Four-lane cosine and sine with AVX2 and FMA. This file alone is compiled with
+// -mavx2 -mfma; it is reached only after a CPU check.
+//
+// Method: x = q pi/2 + r with q = round(x 2/pi) and r in [-pi/4, pi/4] kept as
+// a double-double (hi + lo): pi/2 is split into three 26-bit pieces and a
+// fourth full double, so for |q| < 2^27 every product q P_k of the first three
+// is exact and x - q P1 is exact (Sterbenz); the rest is accumulated with
+// error-free sums. sin r and cos r come from the classic minimax kernels for
+// [-pi/4, pi/4] (error below 1 ulp, with the correction for lo), and the
+// quadrant q mod 4 picks and signs them. Lanes beyond the reduction's range
+// (|x| > 2^26) or not finite take the C library for the whole vector.
 #include <immintrin.h>
+
+#include <cmath>
 
 #include "array/phase_trig_internal.h"
 
-extern "C" {
-__m256d _ZGVdN4v_cos(__m256d x);
-__m256d _ZGVdN4v_sin(__m256d x);
+namespace kestrivox::array::detail {
+namespace {
+
+constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
+constexpr double PiOver2Part1 = 0x1.921fb50000000p+0;  // 26 significant bits
+constexpr double PiOver2Part2 = 0x1.110b460000000p-26;  // 26 significant bits
+constexpr double PiOver2Part3 = 0x1.1a62630000000p-54;  // 26 significant bits
+constexpr double PiOver2Part4 = 0x1.8a2e03707344ap-81;  // the rest, to 2^-134
+constexpr double ReductionLimit = 0x1p26;
+
+// sin r = r + r^3 (S1 + r^2 (S2 + ...)) on [-pi/4, pi/4].
+constexpr double S1 = -1.66666666666666324348e-01;
+constexpr double S2 = 8.33333333332248946124e-03;
+constexpr double S3 = -1.98412698298579493134e-04;
+constexpr double S4 = 2.75573137070700676789e-06;
+constexpr double S5 = -2.50507602534068634195e-08;
+constexpr double S6 = 1.58969099521155010221e-10;
+// cos r = 1 - r^2/2 + r^4 (C1 + r^2 (C2 + ...)) on [-pi/4, pi/4].
+constexpr double C1 = 4.16666666666666019037e-02;
+constexpr double C2 = -1.38888888888741095749e-03;
+constexpr double C3 = 2.48015872894767294178e-05;
+constexpr double C4 = -2.75573143513906633035e-07;
+constexpr double C5 = 2.08757232129817482790e-09;
+constexpr double C6 = -1.13596475577881948265e-11;
+
+inline __m256d Set(double v) { return _mm256_set1_pd(v); }
+inline __m256d Add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+inline __m256d Sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+inline __m256d Mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+
+// s + err = a + b exactly.
+inline void TwoSum(__m256d a, __m256d b, __m256d& s, __m256d& err) {
+    s = Add(a, b);
+    const __m256d bb = Sub(s, a);
+    err = Add(Sub(a, Sub(s, bb)), Sub(b, bb));
 }
 
-namespace kestrivox::array::detail {
+// sin(hi + lo) for |hi + lo| <= pi/4, |lo| <= ulp(hi) / 2.
+inline __m256d KernelSin(__m256d hi, __m256d lo) {
+    const __m256d z = Mul(hi, hi);
+    const __m256d w = Mul(z, z);
+    // r = S2 + z (S3 + z S4) + z w (S5 + z S6)
+    const __m256d r = Add(Add(Set(S2), Mul(z, Add(Set(S3), Mul(z, Set(S4))))),
+                          Mul(Mul(z, w), Add(Set(S5), Mul(z, Set(S6)))));
+    const __m256d v = Mul(z, hi);
+    // hi - ((z (lo/2 - v r) - lo) - v S1)
+    const __m256d inner = Sub(Mul(z, Sub(Mul(Set(0.5), lo), Mul(v, r))), lo);
+    return Sub(hi, Sub(inner, Mul(v, Set(S1))));
+}
+
+// cos(hi + lo) for |hi + lo| <= pi/4, |lo| <= ulp(hi) / 2.
+inline __m256d KernelCos(__m256d hi, __m256d lo) {
+    const __m256d z = Mul(hi, hi);
+    const __m256d w = Mul(z, z);
+    // r = z (C1 + z (C2 + z C3)) + w^2 (C4 + z (C5 + z C6))
+    const __m256d r = Add(Mul(z, Add(Set(C1), Mul(z, Add(Set(C2), Mul(z, Set(C3)))))),
+                          Mul(Mul(w, w), Add(Set(C4), Mul(z, Add(Set(C5), Mul(z, Set(C6)))))));
+    const __m256d hz = Mul(Set(0.5), z);
+    const __m256d one = Set(1.0);
+    const __m256d big = Sub(one, hz);
+    // big + (((1 - big) - hz) + (z r - hi lo))
+    return Add(big, Add(Sub(Sub(one, big), hz), Sub(Mul(z, r), Mul(hi, lo))));
+}
+
+inline void CosSin4(__m256d x, __m256d& cosOut, __m256d& sinOut) {
+    const __m256d q = _mm256_round_pd(Mul(x, Set(TwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    // r = x - q pi/2 as hi + lo.
+    const __m256d r1 = _mm256_fnmadd_pd(q, Set(PiOver2Part1), x);  // exact
+    __m256d hi, lo, err;
+    TwoSum(r1, Mul(q, Set(-PiOver2Part2)), hi, lo);
+    TwoSum(hi, Mul(q, Set(-PiOver2Part3)), hi, err);
+    lo = Add(lo, err);
+    lo = _mm256_fnmadd_pd(q, Set(PiOver2Part4), lo);
+    const __m256d sum = Add(hi, lo);
+    lo = Sub(lo, Sub(sum, hi));
+    hi = sum;
+
+    const __m256d sinR = KernelSin(hi, lo);
+    const __m256d cosR = KernelCos(hi, lo);
+
+    // Quadrant: odd q swaps the two; bit 1 of q negates sin, bit 1 of q + 1 negates cos.
+    const __m256i quadrant = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(q));
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256d swap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(quadrant, one), one));
+    const __m256d sinSign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62));
+    const __m256d cosSign = _mm256_castsi256_pd(
+        _mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(quadrant, one), _mm256_set1_epi64x(2)), 62));
+    sinOut = _mm256_xor_pd(_mm256_blendv_pd(sinR, cosR, swap), sinSign);
+    cosOut = _mm256_xor_pd(_mm256_blendv_pd(cosR, sinR, swap), cosSign);
+}
+
+// True when every lane is finite and within the reduction's range.
+inline bool InRange(__m256d x) {
+    const __m256d magnitude = _mm256_andnot_pd(Set(-0.0), x);
+    const __m256d ok = _mm256_cmp_pd(magnitude, Set(ReductionLimit), _CMP_LE_OQ);  // false for NaN
+    return _mm256_movemask_pd(ok) == 0xF;
+}
+
+void CosSinBlock(const double* phases, double* cosOut, double* sinOut) {
+    const __m256d x = _mm256_loadu_pd(phases);
+    if (!InRange(x)) {
+        for (int t = 0; t < 4; ++t) {
+            cosOut[t] = std::cos(phases[t]);
+            sinOut[t] = std::sin(phases[t]);
+        }
+        return;
+    }
+    __m256d c, s;
+    CosSin4(x, c, s);
+    _mm256_storeu_pd(cosOut, c);
+    _mm256_storeu_pd(sinOut, s);
+}
+
+}  // namespace
 
 void CosSinPhasesAvx2(const double* phases, double* cosOut, double* sinOut, int32_t count) {
     int32_t j = 0;
     for (; j + 4 <= count; j += 4) {
-        const __m256d x = _mm256_loadu_pd(phases + j);
-        _mm256_storeu_pd(cosOut + j, _ZGVdN4v_cos(x));
-        _mm256_storeu_pd(sinOut + j, _ZGVdN4v_sin(x));
+        CosSinBlock(phases + j, cosOut + j, sinOut + j);
     }
     if (j < count) {
-        // The tail goes through the same kernel, padded with zeros, so every
-        // value of a run comes from one implementation.
-        alignas(32) double x[4] = {0.0, 0.0, 0.0, 0.0};
-        alignas(32) double c[4];
-        alignas(32) double s[4];
+        // The tail goes through the same kernel, padded with zeros.
+        double x[4] = {0.0, 0.0, 0.0, 0.0};
+        double c[4];
+        double s[4];
         const int32_t rest = count - j;
         for (int32_t t = 0; t < rest; ++t) {
             x[t] = phases[j + t];
         }
-        const __m256d v = _mm256_load_pd(x);
-        _mm256_store_pd(c, _ZGVdN4v_cos(v));
-        _mm256_store_pd(s, _ZGVdN4v_sin(v));
+        CosSinBlock(x, c, s);
         for (int32_t t = 0; t < rest; ++t) {
             cosOut[j + t] = c[t];
             sinOut[j + t] = s[t];
