@@ -1,0 +1,169 @@
+// The C functions over the reference host: one handle, one effect.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+
+#include "capi/host_handle.h"
+#include "capi/kestrivox_host_c.h"
+#include "capi/last_error.h"
+
+using kestrivox::capi::Fail;
+using kestrivox::capi::Guarded;
+
+namespace {
+
+bool KnownProperty(int32_t index) { return index >= KestrivoxPropMicCount && index <= KestrivoxPropSweep; }
+
+int32_t CheckHost(const KestrivoxHost* host, const char* what) {
+    if (host == nullptr || !host->host || host->host->effect() == nullptr)
+        return Fail(KestrivoxErrArgument, std::string(what) + ": no host handle");
+    return KestrivoxOk;
+}
+
+template <class T>
+int32_t SetProperty(KestrivoxHost* host, int32_t index, T value, const char* what) {
+    return Guarded(what, [&]() -> int32_t {
+        if (int32_t status = CheckHost(host, what); status != KestrivoxOk) return status;
+        if (!KnownProperty(index))
+            return Fail(KestrivoxErrArgument, std::string(what) + ": no property " + std::to_string(index));
+        host->host->SetProperty(index, &value);
+        return KestrivoxOk;
+    });
+}
+
+template <class T>
+int32_t GetProperty(KestrivoxHost* host, int32_t index, T* value, const char* what) {
+    return Guarded(what, [&]() -> int32_t {
+        if (int32_t status = CheckHost(host, what); status != KestrivoxOk) return status;
+        if (value == nullptr) return Fail(KestrivoxErrArgument, std::string(what) + ": no place for the value");
+        if (!KnownProperty(index))
+            return Fail(KestrivoxErrArgument, std::string(what) + ": no property " + std::to_string(index));
+        T read{};
+        host->host->GetProperty(index, &read);
+        *value = read;
+        return KestrivoxOk;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* kestrivox_version(void) { return KESTRIVOX_VERSION_STRING; }
+
+KestrivoxHost* kestrivox_open(const char* modulePath, int32_t sampleRate, int32_t frameSize) {
+    KestrivoxHost* made = nullptr;
+    Guarded("open", [&]() -> int32_t {
+        if (frameSize < 0) return Fail(KestrivoxErrArgument, "open: negative frame size " + std::to_string(frameSize));
+        std::string path = modulePath != nullptr ? modulePath : kestrivox::capi::DefaultModulePath();
+        auto handle = std::make_unique<KestrivoxHost>();
+        std::string error;
+        handle->module = kestrivox::host::ModuleLibrary::Open(path, error);
+        if (!handle->module) return Fail(KestrivoxErrModule, error);
+        handle->host = std::make_unique<kestrivox::host::ReferenceHost>();
+        // Nobody reads the message log here; a long run must not grow it.
+        handle->host->SetLogging(false);
+        handle->host->SetInitialSampleRate(sampleRate);
+        handle->host->SetInitialFrameSize(frameSize);
+        if (!handle->host->Load(*handle->module, error))
+            return Fail(KestrivoxErrModule, "module '" + path + "': " + error);
+        handle->host->Reset();
+        made = handle.release();
+        return KestrivoxOk;
+    });
+    return made;
+}
+
+void kestrivox_close(KestrivoxHost* host) {
+    Guarded("close", [&]() -> int32_t {
+        delete host;
+        return KestrivoxOk;
+    });
+}
+
+int32_t kestrivox_set_property_int(KestrivoxHost* host, int32_t index, int32_t value) {
+    return SetProperty(host, index, value, "set property");
+}
+int32_t kestrivox_set_property_double(KestrivoxHost* host, int32_t index, double value) {
+    return SetProperty(host, index, value, "set property");
+}
+int32_t kestrivox_set_property_byte(KestrivoxHost* host, int32_t index, uint8_t value) {
+    return SetProperty(host, index, value, "set property");
+}
+int32_t kestrivox_get_property_int(KestrivoxHost* host, int32_t index, int32_t* value) {
+    return GetProperty(host, index, value, "get property");
+}
+int32_t kestrivox_get_property_double(KestrivoxHost* host, int32_t index, double* value) {
+    return GetProperty(host, index, value, "get property");
+}
+int32_t kestrivox_get_property_byte(KestrivoxHost* host, int32_t index, uint8_t* value) {
+    return GetProperty(host, index, value, "get property");
+}
+
+int32_t kestrivox_set_sample_rate(KestrivoxHost* host, int32_t rate) {
+    return Guarded("set sample rate", [&]() -> int32_t {
+        if (int32_t status = CheckHost(host, "set sample rate"); status != KestrivoxOk) return status;
+        host->host->SetSampleRate(rate, 1);
+        return KestrivoxOk;
+    });
+}
+
+int32_t kestrivox_set_frame_size(KestrivoxHost* host, int32_t frames) {
+    return Guarded("set frame size", [&]() -> int32_t {
+        if (int32_t status = CheckHost(host, "set frame size"); status != KestrivoxOk) return status;
+        if (frames < 0) return Fail(KestrivoxErrArgument, "set frame size: negative size " + std::to_string(frames));
+        host->host->SetFrameSize(frames, 1);
+        return KestrivoxOk;
+    });
+}
+
+int32_t kestrivox_sample_rate(const KestrivoxHost* host) {
+    return host != nullptr && host->host ? host->host->sampleRate() : -1;
+}
+
+int32_t kestrivox_frame_size(const KestrivoxHost* host) {
+    return host != nullptr && host->host ? host->host->frameSize() : -1;
+}
+
+int32_t kestrivox_mic_count(const KestrivoxHost* host) {
+    return host != nullptr && host->host ? host->host->micCount() : -1;
+}
+
+int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t frames, double* output, int64_t stride) {
+    return Guarded("process", [&]() -> int32_t {
+        if (int32_t status = CheckHost(host, "process"); status != KestrivoxOk) return status;
+        if (frames < 0) return Fail(KestrivoxErrArgument, "process: negative frame count " + std::to_string(frames));
+        if (frames > 0 && (input == nullptr || output == nullptr))
+            return Fail(KestrivoxErrArgument, "process: no input or output buffer");
+        if (stride < frames)
+            return Fail(KestrivoxErrArgument, "process: output stride " + std::to_string(stride) +
+                                                  " is shorter than the block of " + std::to_string(frames));
+        kestrivox::host::ReferenceHost& reference = *host->host;
+        reference.Process(input, frames);
+        int32_t mics = reference.micCount();
+        for (int32_t mic = 0; mic < mics && frames > 0; ++mic) {
+            std::span<const double> samples = reference.MicOutput(mic);
+            if (samples.size() < static_cast<std::size_t>(frames))
+                return Fail(KestrivoxErrInternal, "process: microphone " + std::to_string(mic) + " has no output");
+            std::memcpy(output + mic * stride, samples.data(), static_cast<std::size_t>(frames) * sizeof(double));
+        }
+        return KestrivoxOk;
+    });
+}
+
+double kestrivox_direction(const KestrivoxHost* host) {
+    if (host == nullptr || !host->host) return std::numeric_limits<double>::quiet_NaN();
+    return host->host->DirectionValue();
+}
+
+int32_t kestrivox_reset(KestrivoxHost* host) {
+    return Guarded("reset", [&]() -> int32_t {
+        if (int32_t status = CheckHost(host, "reset"); status != KestrivoxOk) return status;
+        host->host->Reset();
+        return KestrivoxOk;
+    });
+}
+
+}  // extern "C"

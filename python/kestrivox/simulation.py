@@ -1,0 +1,71 @@
+"""simulate(): a whole signal through the effect, tail included, as one array."""
+
+import numpy as np
+
+from . import _arguments as check
+from ._library import lib
+from .simulator import LATENCY, ArraySimulator
+
+
+def output_length(input_length, rate, mics, spacing, direction):
+    """Samples of output that hold the whole delayed signal, counted from the first output sample.
+
+    The input, then LATENCY + ceil(largest delay) samples, plus 512 (the filters' half width) when the
+    delays are not whole samples. The command-line tool flushes by the same rule (it is in the C API).
+    Settings are the effect's, after clamping.
+    """
+    return int(lib.kestrivox_output_length(input_length, mics, spacing, direction, rate))
+
+
+def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", align=False, frame=1024,
+             layout="parallel", module=None):
+    """Runs `signal` through a simulated uniform linear array and returns (mics, samples) float64.
+
+    Microphone i hears the input delayed by i * spacing * sin(direction) / 343.7 seconds, on top of the
+    effect's fixed latency of 1536 samples. After the input the effect is fed silence until every
+    microphone's delayed signal has come out (see output_length), in host frames of `frame` samples.
+    align=True drops the first 1536 samples, so that microphone 0 lines up with the input.
+
+    signal: 1-D float array. rate: sample rate in Hz (positive int). mics: 1 to 500. spacing: metres,
+    0 to 100. direction: degrees, -90 to 90. sweep: "none", "slow", "medium" or "fast". Values out of
+    range are clamped by the effect and reported with a ClampWarning; bad types raise TypeError, bad
+    values ValueError, a missing module FileNotFoundError.
+    """
+    samples = check.signal(signal)
+    rate = check.rate(rate)
+    frame = check.integer(frame, "frame", minimum=1)
+    align = check.flag(align, "align")
+    with ArraySimulator(rate, mics=mics, spacing=spacing, direction=direction, sweep=sweep, layout=layout,
+                        frame=frame, module=module) as simulator:
+        mics = simulator.mics
+        total = output_length(samples.size, rate, mics, simulator.spacing, simulator.direction)
+        skip = LATENCY if align else 0
+        out = np.empty((mics, max(total - skip, 0)), dtype=np.float64)
+        _run(simulator, samples, frame, total, skip, out)
+    return out
+
+
+def _run(simulator, samples, frame, total, skip, out):
+    """Feeds whole frames (the input, then silence) and keeps output columns skip to total - 1."""
+    handle = simulator._live()
+    width = out.shape[1]
+    block = np.zeros(frame, dtype=np.float64)  # the frame handed to the effect when it is not a slice of the input
+    scratch = None                                # output of a frame that straddles the kept range
+    for start in range(0, total, frame):
+        if start + frame <= samples.size:
+            source, offset = samples, start
+        else:
+            block[:] = 0.0
+            tail = samples[start:start + frame]
+            block[:tail.size] = tail
+            source, offset = block, 0
+        column = start - skip
+        if column >= 0 and column + frame <= width:
+            simulator._process_into(handle, source, offset, frame, out, column, width)
+            continue
+        if scratch is None:
+            scratch = np.empty((out.shape[0], frame), dtype=np.float64)
+        simulator._process_into(handle, source, offset, frame, scratch, 0, frame)
+        first, last = max(column, 0), min(column + frame, width)
+        if first < last:
+            out[:, first:last] = scratch[:, first - column:last - column]
