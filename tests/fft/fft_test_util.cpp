@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 // malloc and free of the whole test binary (the engine included) are linked to
 // these wrappers; they count only while a test has armed them.
@@ -14,6 +15,7 @@ bool gArmed = false;
 int64_t gMallocs = 0;
 int64_t gFrees = 0;
 int64_t gFailAfter = -1;
+int64_t gLastSize = 0;
 }  // namespace
 
 extern "C" {
@@ -23,6 +25,7 @@ void __real_free(void* p);
 void* __wrap_malloc(size_t size) {
     if (gArmed) {
         ++gMallocs;
+        gLastSize = static_cast<int64_t>(size);
         if (gFailAfter == 0) {
             gFailAfter = -1;
             return nullptr;
@@ -52,6 +55,49 @@ void HeapCounter::Disarm() {
 }
 int64_t HeapCounter::Mallocs() { return gMallocs; }
 int64_t HeapCounter::Frees() { return gFrees; }
+int64_t HeapCounter::LastMallocSize() { return gLastSize; }
+
+namespace {
+// First factor order of the recursion level of complex order m (0: none).
+int32_t SplitOf(int32_t m) {
+    static const int32_t kSplit[] = {0, 4, 5, 6, 7, 7, 8, 9, 9, 9, 8, 8, 9, 9, 9, 9};
+    return (m < 11 || m > 26) ? 0 : kSplit[m - 11];
+}
+int64_t Radix4Bytes(int64_t size) { return (size / 4 + 1) * 48; }
+}  // namespace
+
+std::vector<TableExtent> ExpectedTableOrder(const RealFftSpec* spec) {
+    std::vector<TableExtent> out;
+    const int32_t order = spec->order;
+    if (order <= 5) return out;
+    const int64_t n = int64_t{1} << order;
+    const int64_t half = n / 2;
+    if (order >= 7) out.push_back({"bitReversal", spec->bitReversal, (half / 4 + 1) * 4});
+    if (order >= 7 && order <= 11) out.push_back({"radix4Twiddles", spec->radix4Twiddles, Radix4Bytes(half)});
+    if (order >= 12) {
+        // Levels from the outermost inwards, then listed deepest first.
+        std::vector<std::pair<int32_t, int32_t>> levels;  // (m, a)
+        int32_t m = order - 1;
+        while (SplitOf(m) != 0) {
+            levels.emplace_back(m, SplitOf(m));
+            m -= SplitOf(m);
+        }
+        if (m == 11) {
+            out.push_back({"radix4Twiddles", spec->radix4Twiddles, Radix4Bytes(1024)});
+            out.push_back({"radix2Combine", spec->radix2Combine, 512 * 16});
+        } else {
+            out.push_back({"radix4Twiddles", spec->radix4Twiddles, Radix4Bytes(int64_t{1} << m)});
+        }
+        for (size_t g = levels.size(); g-- > 0;) {
+            out.push_back({"levelRadix4", spec->levelRadix4[g], Radix4Bytes(int64_t{1} << levels[g].second)});
+            out.push_back({"levelTwiddles", spec->levelTwiddles[g], 16 * (int64_t{1} << levels[g].first)});
+        }
+    }
+    const int64_t splitBytes = order >= 18 ? (512 + n / 2048) * 16 : (n / 4) * 16;
+    out.push_back({"forwardSplit", spec->forwardSplit, splitBytes});
+    out.push_back({"inverseMerge", spec->inverseMerge, splitBytes});
+    return out;
+}
 
 bool Is32Bit() { return sizeof(void*) == 4; }
 

@@ -15,6 +15,13 @@ namespace kestrivox::fft::test {
 constexpr int32_t kFlags[] = {ForwardByN, InverseByN, BothBySqrtN, NoScaling};
 std::string FlagName(int32_t flag);
 
+// Relative rms distance to FFTW allowed at an order. Each side's own error
+// against the exact result grows slowly with the order (about 2.3e-16 at order
+// 11, 3e-16 at order 18, for both); their distance stays below 3e-16 plus
+// 2.5e-17 per unit of order, which still catches one slightly wrong twiddle in
+// a single butterfly (see SpecPerturbation).
+inline double FftwDistanceBound(int32_t order) { return 3.0e-16 + 2.5e-17 * order; }
+
 std::vector<double> RandomDoubles(int64_t count, uint64_t seed);
 
 // sqrt(sum (got - want)^2 / sum want^2)
@@ -63,6 +70,7 @@ struct HeapCounter {
     static void Disarm();
     static int64_t Mallocs();
     static int64_t Frees();
+    static int64_t LastMallocSize();
 };
 
 // Scoped arming of the counter.
@@ -75,6 +83,15 @@ public:
 };
 
 bool Is32Bit();
+
+// Byte size of each table a spec points to, from its order (0 for a null pointer).
+struct TableExtent {
+    const char* name;
+    const void* start;
+    int64_t bytes;
+};
+// The tables of a spec in the order they must appear in its block.
+std::vector<TableExtent> ExpectedTableOrder(const RealFftSpec* spec);
 
 }  // namespace kestrivox::fft::test
 

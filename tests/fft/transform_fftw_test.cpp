@@ -11,12 +11,6 @@
 namespace kestrivox::fft::test {
 namespace {
 
-// Relative rms distance to FFTW allowed at an order: both sides carry an error
-// growing like sqrt(order) ulps; 1.5e-16 per unit of order (plus a floor) is a few
-// times what either reaches and still catches one slightly wrong twiddle
-// (see the perturbation test).
-double Bound(int32_t order) { return 2.0e-16 + 1.5e-17 * order; }
-
 class TransformVsFftw : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(TransformVsFftw, ForwardAndInverseEveryFlagAndPlacement) {
@@ -47,7 +41,7 @@ TEST_P(TransformVsFftw, ForwardAndInverseEveryFlagAndPlacement) {
                 EXPECT_EQ(src, x) << "forward wrote its source";
             }
             const double fwdErr = RelativeRms(fwdGot, fwdWant);
-            EXPECT_LE(fwdErr, Bound(order)) << "forward relative rms error " << fwdErr;
+            EXPECT_LE(fwdErr, FftwDistanceBound(order)) << "forward relative rms error " << fwdErr;
 
             src = spectrum;
             dst.assign(static_cast<size_t>(n), -7.0);
@@ -59,7 +53,7 @@ TEST_P(TransformVsFftw, ForwardAndInverseEveryFlagAndPlacement) {
                 EXPECT_EQ(src, spectrum) << "inverse wrote its source";
             }
             const double invErr = RelativeRms(invGot, invWant);
-            EXPECT_LE(invErr, Bound(order)) << "inverse relative rms error " << invErr;
+            EXPECT_LE(invErr, FftwDistanceBound(order)) << "inverse relative rms error " << invErr;
         }
     }
 }
