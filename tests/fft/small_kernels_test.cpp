@@ -1,8 +1,12 @@
 // Straight-line small-order kernels against a long-double DFT computed here,
-// plain and scaled, in place and out of place, plus exact small cases.
+// plain and scaled, in place and out of place, plus exact small cases; then
+// the whole transforms of orders 0 to 7 through the public interface.
 #include "fft/small_kernels.h"
 
 #include <gtest/gtest.h>
+
+#include "fft/real_fft.h"
+#include "tests/fft/fft_test_util.h"
 
 #include <cmath>
 #include <cstdint>
@@ -300,6 +304,115 @@ TEST(SmallKernelRoundTrip, InverseAfterForwardScalesByN) {
   ComplexInverse32Scaled(v.data(), 1.0 / 32);
   const double err = RelativeRms(v, std::vector<long double>(z.begin(), z.end()));
   EXPECT_LE(err, kRelRmsBound) << "complex 32: relative rms error " << err;
+}
+
+// ---- whole transforms of the small orders, through the public interface ----
+
+// Exact cases of the whole transform: packed spectrum in and out, every value
+// an exact binary fraction, so the results must match bit for bit.
+struct WholeCase {
+  const char* what;
+  int32_t order;
+  int32_t flag;
+  bool inverse;
+  std::vector<double> input;     // forward: x; inverse: packed spectrum R0, R1, I1, ..., R(N/2)
+  std::vector<double> expected;
+};
+
+// x = 3, 5, 11, 17; packed spectrum R0, R1, I1, R2 = 3, 11, 17, 5 (the kernel cases' values, packed).
+const WholeCase kWholeCases[] = {
+    {"forward order 0: dst[0] = x0", 0, NoScaling, false, {3}, {3}},
+    {"forward order 0 under ForwardByN (1/N = 1)", 0, ForwardByN, false, {3}, {3}},
+    {"forward order 1: x0 + x1, x0 - x1", 1, InverseByN, false, {3, 5}, {8, -2}},
+    {"forward order 1 under ForwardByN: halved", 1, ForwardByN, false, {3, 5}, {4, -1}},
+    {"forward order 2: x0+x1+x2+x3, x0-x2, x3-x1, x0-x1+x2-x3", 2, NoScaling, false, {3, 5, 11, 17},
+     {36, -8, 12, -8}},
+    {"forward order 2 under ForwardByN: quartered", 2, ForwardByN, false, {3, 5, 11, 17}, {9, -2, 3, -2}},
+    {"forward order 2 under BothBySqrtN: halved", 2, BothBySqrtN, false, {3, 5, 11, 17}, {18, -4, 6, -4}},
+    {"inverse order 0: x0 = R0 under InverseByN", 0, InverseByN, true, {3}, {3}},
+    {"inverse order 0: x0 = R0 under BothBySqrtN", 0, BothBySqrtN, true, {3}, {3}},
+    {"inverse order 1: R0 + R1, R0 - R1", 1, NoScaling, true, {3, 5}, {8, -2}},
+    {"inverse order 1 under InverseByN: halved", 1, InverseByN, true, {3, 5}, {4, -1}},
+    {"inverse order 2: R0+2R1+R2, R0-2I1-R2, R0-2R1+R2, R0+2I1-R2", 2, ForwardByN, true, {3, 11, 17, 5},
+     {30, -36, -14, 32}},
+    {"inverse order 2 under InverseByN: quartered", 2, InverseByN, true, {3, 11, 17, 5}, {7.5, -9, -3.5, 8}},
+    {"forward order 3: impulse gives all ones", 3, NoScaling, false, {1, 0, 0, 0, 0, 0, 0, 0},
+     {1, 1, 0, 1, 0, 1, 0, 1}},
+};
+
+TEST(SmallOrderWholeTransform, ExactCases) {
+  for (const WholeCase& c : kWholeCases) {
+    test::SpecHolder spec(c.order, c.flag);
+    ASSERT_EQ(spec.status(), FftOk) << c.what;
+    for (bool inPlace : {false, true}) {
+      std::vector<double> src = c.input;
+      std::vector<double> dst(c.input.size(), -99.0);
+      double* out = inPlace ? src.data() : dst.data();
+      const FftStatus status = c.inverse ? RealFftInverse(src.data(), out, spec.get(), nullptr)
+                                         : RealFftForward(src.data(), out, spec.get(), nullptr);
+      ASSERT_EQ(status, FftOk) << c.what;
+      EXPECT_EQ(std::vector<double>(out, out + c.input.size()), c.expected)
+          << c.what << (inPlace ? " (in place)" : " (out of place)");
+    }
+  }
+}
+
+// Orders 5, 6 and 7 meet at the boundaries between the straight-line kernels,
+// the order-6 kernel with its split and merge steps, and the table-driven
+// path: each must match the long-double definitions in both directions,
+// scaled as its flag says, in place and out of place, with a null work buffer
+// and no heap call.
+TEST(SmallOrderWholeTransform, KernelPathBoundariesMatchTheDefinitions) {
+  for (int32_t order = 0; order <= 7; ++order) {
+    const int64_t n = int64_t{1} << order;
+    const std::vector<double> x = test::RandomDoubles(n, 3100 + static_cast<uint64_t>(order));
+    const std::vector<double> packed = test::RandomDoubles(n, 4100 + static_cast<uint64_t>(order));
+    const std::vector<long double> wantForward = test::LongDoubleDftForwardPacked(x);
+    const std::vector<long double> wantInverse = test::LongDoubleDftInversePacked(packed);
+    for (int32_t flag : test::kFlags) {
+      test::SpecHolder spec(order, flag);
+      ASSERT_EQ(spec.status(), FftOk);
+      const RealFftSpec* sp = spec.get();
+      const long double forwardFactor = sp->scaleForward == 1 ? sp->scale : 1.0;
+      const long double inverseFactor = sp->scaleInverse == 1 ? sp->scale : 1.0;
+      for (bool inPlace : {false, true}) {
+        const std::string where = "order " + std::to_string(order) + ", " + test::FlagName(flag) +
+                                  (inPlace ? ", in place" : ", out of place");
+        std::vector<double> src = x;
+        std::vector<double> dst(static_cast<size_t>(n));
+        std::vector<double>& out = inPlace ? src : dst;
+        int64_t mallocs = 0;
+        {
+          test::CountHeapCalls counting;
+          ASSERT_EQ(RealFftForward(src.data(), out.data(), sp, nullptr), FftOk) << where;
+          mallocs = test::HeapCounter::Mallocs();
+        }
+        EXPECT_EQ(mallocs, 0) << where << ": forward allocated";
+        std::vector<long double> want = wantForward;
+        for (long double& w : want) w *= forwardFactor;
+        double err = RelativeRms(out, want);
+        EXPECT_LE(err, kRelRmsBound) << where << ": forward relative rms error " << err;
+        if (!inPlace) {
+          EXPECT_EQ(src, x) << where << ": forward wrote its source";
+        }
+
+        src = packed;
+        {
+          test::CountHeapCalls counting;
+          ASSERT_EQ(RealFftInverse(src.data(), out.data(), sp, nullptr), FftOk) << where;
+          mallocs = test::HeapCounter::Mallocs();
+        }
+        EXPECT_EQ(mallocs, 0) << where << ": inverse allocated";
+        want = wantInverse;
+        for (long double& w : want) w *= inverseFactor;
+        err = RelativeRms(out, want);
+        EXPECT_LE(err, kRelRmsBound) << where << ": inverse relative rms error " << err;
+        if (!inPlace) {
+          EXPECT_EQ(src, packed) << where << ": inverse wrote its source";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
