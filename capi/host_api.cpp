@@ -142,6 +142,7 @@ int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t fram
                                                   " is shorter than the block of " + std::to_string(frames));
         kestrivox::host::ReferenceHost& reference = *host->host;
         reference.Process(input, frames);
+        host->lastDirection = reference.DirectionValue();
         int32_t mics = reference.micCount();
         for (int32_t mic = 0; mic < mics && frames > 0; ++mic) {
             std::span<const double> samples = reference.MicOutput(mic);
@@ -154,8 +155,8 @@ int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t fram
 }
 
 double kestrivox_direction(const KestrivoxHost* host) {
-    if (host == nullptr || !host->host) return std::numeric_limits<double>::quiet_NaN();
-    return host->host->DirectionValue();
+    if (host == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    return host->lastDirection;
 }
 
 int32_t kestrivox_reset(KestrivoxHost* host) {

@@ -1,0 +1,118 @@
+"""Bad arguments raise TypeError or ValueError with a message that names the argument; a module that
+cannot be found raises FileNotFoundError, one that cannot be loaded OSError."""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import kestrivox
+from helpers import RATE
+
+GOOD = np.zeros(16)
+
+
+@pytest.mark.parametrize("signal", [
+    np.zeros(16, dtype=np.int16),
+    np.zeros(16, dtype=np.int64),
+    np.zeros(16, dtype=np.complex128),
+    np.zeros(16, dtype=bool),
+    np.array(["x"] * 16),
+    "a string",
+    [1 + 2j, 3j],
+])
+def test_wrong_dtype_is_a_type_error(signal):
+    with pytest.raises(TypeError, match="signal"):
+        kestrivox.simulate(signal, RATE)
+
+
+@pytest.mark.parametrize("signal", [np.zeros((2, 16)), np.zeros((16, 1)), np.float64(1.0)])
+def test_input_that_is_not_one_dimensional_is_a_value_error(signal):
+    with pytest.raises(ValueError, match="one-dimensional"):
+        kestrivox.simulate(signal, RATE)
+
+
+@pytest.mark.parametrize("rate, error", [
+    (-48000, ValueError), (0, ValueError), (2**31, ValueError),
+    (44100.5, TypeError), ("48000", TypeError), (None, TypeError), (True, TypeError),
+])
+def test_bad_rate(rate, error):
+    with pytest.raises(error, match="rate"):
+        kestrivox.simulate(GOOD, rate)
+
+
+def test_integral_float_rate_is_accepted():
+    assert kestrivox.simulate(GOOD, 48000.0, mics=1).shape == (1, 16 + 1536)
+
+
+@pytest.mark.parametrize("settings, error, match", [
+    (dict(sweep="sideways"), ValueError, "sweep"),
+    (dict(sweep=2), TypeError, "sweep"),
+    (dict(layout="diagonal"), ValueError, "layout"),
+    (dict(mics="4"), TypeError, "mics"),
+    (dict(mics=4.5), TypeError, "mics"),
+    (dict(mics=2**40), ValueError, "mics"),
+    (dict(spacing="far"), TypeError, "spacing"),
+    (dict(spacing=float("nan")), ValueError, "spacing"),
+    (dict(direction=float("nan")), ValueError, "direction"),
+    (dict(direction=None), TypeError, "direction"),
+    (dict(frame=0), ValueError, "frame"),
+    (dict(frame=-5), ValueError, "frame"),
+    (dict(align="yes"), TypeError, "align"),
+    (dict(module=42), TypeError, "module"),
+])
+def test_bad_settings(settings, error, match):
+    with pytest.raises(error, match=match):
+        kestrivox.simulate(GOOD, RATE, **settings)
+
+
+def test_missing_module_is_file_not_found(tmp_path):
+    missing = tmp_path / "nowhere" / "kestrivox.so"
+    with pytest.raises(FileNotFoundError) as caught:
+        kestrivox.simulate(GOOD, RATE, module=missing)
+    assert caught.value.filename == str(missing)
+    with pytest.raises(FileNotFoundError):
+        kestrivox.ArraySimulator(RATE, module=str(missing))
+
+
+def test_file_that_is_no_module_is_an_os_error(tmp_path):
+    fake = tmp_path / "kestrivox.so"
+    fake.write_text("not a shared library\n")
+    with pytest.raises(OSError, match="not a loadable shared library"):
+        kestrivox.ArraySimulator(RATE, module=fake)
+
+
+def test_streaming_block_checks():
+    with kestrivox.ArraySimulator(RATE) as simulator:
+        with pytest.raises(ValueError, match="one-dimensional"):
+            simulator.process(np.zeros((4, 4)))
+        with pytest.raises(TypeError, match="block"):
+            simulator.process(np.zeros(4, dtype=np.int32))
+        with pytest.raises(ValueError, match="sweep"):
+            simulator.sweep = "warp"
+        with pytest.raises(ValueError, match="rate"):
+            simulator.rate = -1
+        assert simulator.sweep == "none" and simulator.rate == RATE  # a refused value changes nothing
+
+
+def run_python(code, **environment):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KESTRIVOX_")}
+    env.update(environment)
+    env["PYTHONPATH"] = str(Path(kestrivox.__file__).resolve().parent.parent)
+    return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
+
+
+def test_library_found_through_library_dir():
+    folder = Path(kestrivox.library_path).resolve().parent
+    done = run_python("import kestrivox; print(kestrivox.library_path)", KESTRIVOX_LIBRARY_DIR=str(folder))
+    assert done.returncode == 0, done.stderr
+    assert Path(done.stdout.strip()).resolve() == Path(kestrivox.library_path).resolve()
+
+
+def test_library_dir_without_the_library_is_a_clear_error(tmp_path):
+    done = run_python("import kestrivox", KESTRIVOX_LIBRARY_DIR=str(tmp_path))
+    assert done.returncode != 0
+    assert "cannot find the C API library" in done.stderr and str(tmp_path) in done.stderr

@@ -1,0 +1,126 @@
+"""kestrivox.fft against numpy.fft, the packed layout, and argument checks.
+
+Accuracy bound: for x of N = 2^order standard-normal samples,
+    ||rfft(x) - numpy.fft.rfft(x)||_2 / ||numpy.fft.rfft(x)||_2 <= 4 eps sqrt(order + 1)      (eps = 2^-52)
+which is about 4e-15 at order 20, while both transforms' own errors grow like eps sqrt(log N); and
+    max |irfft(rfft(x)) - x| <= 4 eps (order + 1) max |x|.
+"""
+
+import math
+
+import numpy as np
+import pytest
+
+import kestrivox
+from kestrivox import fft
+
+EPS = np.finfo(np.float64).eps
+ORDERS = range(0, 21)
+
+
+def relative_rms(got, want):
+    scale = np.linalg.norm(want)
+    return np.linalg.norm(got - want) / (scale if scale > 0 else 1.0)
+
+
+@pytest.mark.parametrize("order", ORDERS)
+def test_rfft_matches_numpy(order, rng):
+    x = rng.standard_normal(1 << order)
+    got, want = fft.rfft(x), np.fft.rfft(x)
+    assert got.dtype == np.complex128 and got.shape == want.shape
+    error, bound = relative_rms(got, want), 4 * EPS * math.sqrt(order + 1)
+    assert error <= bound, f"order {order}: relative rms error {error:.3e} > bound {bound:.3e}"
+
+
+@pytest.mark.parametrize("order", ORDERS)
+def test_irfft_inverts_rfft(order, rng):
+    x = rng.standard_normal(1 << order)
+    back = fft.irfft(fft.rfft(x), 1 << order)
+    error, bound = np.max(np.abs(back - x)), 4 * EPS * (order + 1) * np.max(np.abs(x))
+    assert back.shape == x.shape
+    assert error <= bound, f"order {order}: max error {error:.3e} > bound {bound:.3e}"
+
+
+@pytest.mark.parametrize("order", [1, 2, 5, 11, 16])
+def test_irfft_matches_numpy(order, rng):
+    n = 1 << order
+    X = np.fft.rfft(rng.standard_normal(n))
+    error = relative_rms(fft.irfft(X), np.fft.irfft(X, n))
+    assert error <= 4 * EPS * math.sqrt(order + 1), f"order {order}: relative rms error {error:.3e}"
+
+
+def test_irfft_default_length():
+    assert fft.irfft(np.array([3.0])).shape == (1,)       # a single bin: N = 1
+    assert fft.irfft(np.zeros(5)).shape == (8,)            # 2 (5 - 1)
+    np.testing.assert_array_equal(fft.irfft(np.array([2.0 + 0j])), [2.0])
+
+
+def test_packed_layout_of_an_impulse():
+    # R0, R1, I1, R2, I2, R3, I3, R4 of the unit impulse at N = 8
+    np.testing.assert_array_equal(fft.rfft_packed(np.eye(1, 8)[0]), [1, 1, 0, 1, 0, 1, 0, 1])
+
+
+@pytest.mark.parametrize("n", [1, 2, 4, 8, 64, 2048])
+def test_pack_unpack_are_inverse(n, rng):
+    packed = rng.standard_normal(n)
+    bins = fft.unpack(packed)
+    assert bins.shape == (n // 2 + 1,)
+    np.testing.assert_array_equal(fft.pack(bins), packed)
+    assert bins[0].imag == 0 and bins[-1].imag == 0
+
+
+@pytest.mark.parametrize("n", [1, 2, 4, 16, 1024])
+def test_pack_places_bins(n, rng):
+    X = np.fft.rfft(rng.standard_normal(n))
+    P = fft.pack(X)
+    assert P[0] == X[0].real
+    if n >= 2:
+        assert P[n - 1] == X[n // 2].real
+        np.testing.assert_array_equal(P[1:n - 1:2], X[1:n // 2].real)
+        np.testing.assert_array_equal(P[2:n - 1:2], X[1:n // 2].imag)
+
+
+def test_packed_transforms_agree_with_numpy(rng):
+    x = rng.standard_normal(4096)
+    P = fft.rfft_packed(x)
+    assert relative_rms(P, fft.pack(np.fft.rfft(x))) <= 4 * EPS * math.sqrt(13)
+    np.testing.assert_allclose(fft.irfft_packed(P), x, rtol=0, atol=1e-13)
+
+
+def test_integer_input_is_converted():
+    np.testing.assert_allclose(fft.rfft(np.arange(8)), np.fft.rfft(np.arange(8)), rtol=0, atol=1e-12)
+
+
+@pytest.mark.parametrize("n", [0, 3, 6, 1000, 2049])
+def test_rfft_rejects_lengths_that_are_not_powers_of_two(n):
+    with pytest.raises(ValueError, match="power of two"):
+        fft.rfft(np.zeros(n))
+
+
+def test_largest_order_is_27():
+    with pytest.raises(ValueError, match="2\\^27"):
+        fft._order(1 << 28, "n")
+    assert fft._order(1 << 27, "n") == 27
+
+
+@pytest.mark.parametrize("bad, error", [
+    (np.zeros(8, dtype=complex), TypeError),
+    (np.array(["a"] * 8), TypeError),
+    (np.zeros((2, 8)), ValueError),
+])
+def test_rfft_rejects_bad_input(bad, error):
+    with pytest.raises(error):
+        fft.rfft(bad)
+
+
+def test_irfft_rejects_a_length_that_does_not_match():
+    with pytest.raises(ValueError, match="bins"):
+        fft.irfft(np.zeros(5, dtype=complex), 16)
+    with pytest.raises(ValueError, match="power of two"):
+        fft.irfft(np.zeros(4, dtype=complex))  # 2 (4 - 1) = 6
+    with pytest.raises(TypeError):
+        fft.irfft(np.zeros(5), 8.5)
+
+
+def test_package_exposes_fft():
+    assert kestrivox.fft is fft
