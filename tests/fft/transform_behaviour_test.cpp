@@ -171,8 +171,11 @@ TEST(TransformScaling, FlagsScaleByTheirFactor) {
             const double is = spec.get()->scaleInverse ? spec.get()->scale : 1.0;
             const double fErr = RelativeRms(f, Scaled(fwd, fs));
             const double iErr = RelativeRms(g, Scaled(inv, is));
-            // 1/N is a power of two: those results are exact multiples.
-            const double bound = flag == BothBySqrtN ? 4e-16 : 0.0;
+            // 1/N is a power of two: applied as a pass of its own (orders 7 and up)
+            // it gives exact multiples. The straight-line kernels of orders 0 to 6
+            // fold the factor into their first stage, where x87 arithmetic (i386)
+            // may round the scaled and the plain kernel differently.
+            const double bound = (flag == BothBySqrtN || order <= 6) ? 4e-16 : 0.0;
             EXPECT_LE(fErr, bound) << "forward relative rms " << fErr;
             EXPECT_LE(iErr, bound) << "inverse relative rms " << iErr;
         }
@@ -217,8 +220,10 @@ void RoundTrip(int32_t order) {
         }
         ASSERT_EQ(RealFftForward(x.data(), y.data(), spec.get(), spec.work()), FftOk);
         ASSERT_EQ(RealFftInverseInPlace(y.data(), spec.get(), spec.work()), FftOk);
+        // Compared in place: a scaled copy of the input would not fit a 32-bit process at order 27.
         const double factor = flag == NoScaling ? static_cast<double>(n) : 1.0;
-        const double err = RelativeRms(y, Scaled(x, factor));
+        for (double& v : y) v /= factor;
+        const double err = RelativeRms(y, x);
         // A round trip adds the errors of both directions.
         EXPECT_LE(err, 2.0 * FftwDistanceBound(order)) << "relative rms error " << err;
     }
