@@ -82,7 +82,7 @@ ProbeCounts LoadAndUnload(kestrivox::host::ModuleLibrary& module, uint64_t failA
 }
 
 TEST_F(Construction, LoadUnloadLoopLeaksNothing) {
-    ASSERT_TRUE(kestrivox::host::ProbeInstalled());
+    KESTRIVOX_REQUIRE_PROBE();
     ProbeScope scope;
     for (int i = 0; i < 25; ++i) {
         QZEffect* effect = module().loadEffect()(PlainHost, i, i);
@@ -98,6 +98,7 @@ TEST_F(Construction, LoadUnloadLoopLeaksNothing) {
 // Every allocation of construction in turn fails: LoadEffect returns null and
 // releases everything it made.
 TEST_F(Construction, AnyFailedAllocationGivesNullAndLeaksNothing) {
+    KESTRIVOX_REQUIRE_PROBE();
     bool loaded = false;
     const ProbeCounts normal = LoadAndUnload(module(), 0, loaded);
     ASSERT_TRUE(loaded);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <span>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/allocation_probe.h"
 #include "host/message_log.h"
 #include "host/reference_host.h"
 #include "module/host/qz_effect.h"
@@ -29,6 +31,22 @@ inline constexpr int32_t PropLayout = 2;
 inline constexpr int32_t PropSpacing = 3;
 inline constexpr int32_t PropAliasDistance = 4;
 inline constexpr int32_t PropMotionSpeed = 5;
+
+// True when the allocation probe really counts this thread's heap calls; a
+// tool that replaces the allocator itself (valgrind) takes them away from it.
+inline bool ProbeCounts() {
+    if (!host::ProbeInstalled()) return false;
+    host::ProbeScope scope;
+    void* volatile p = std::malloc(24);
+    std::free(p);
+    return scope.counts().allocations == 1 && scope.counts().frees == 1;
+}
+
+#define KESTRIVOX_REQUIRE_PROBE()                                                     \
+    do {                                                                              \
+        if (!::kestrivox::testing::ProbeCounts())                                     \
+            GTEST_SKIP() << "the allocation probe does not see the heap in this run"; \
+    } while (0)
 
 // A message as a test expects it: code, a, and b when b is a number.
 struct Expected {

@@ -27,7 +27,7 @@ struct ProcessCase {
 };
 
 TEST_F(Resources, ProcessAllocatesAndLocksNothing) {
-    ASSERT_TRUE(kestrivox::host::ProbeInstalled());
+    KESTRIVOX_REQUIRE_PROBE();
     const ProcessCase cases[] = {{4, 0, 0, 1024}, {4, 3, 0, 1024}, {500, 0, 0, 1024}, {500, 3, 0, 3000},
                                  {500, 1, 1, 256}, {1, 2, 0, 4096}};
     for (const ProcessCase& c : cases) {
@@ -70,6 +70,7 @@ void ExpectConsistent(kestrivox::host::ReferenceHost& host, QZEffect& effect, in
 }
 
 TEST_F(Resources, FailedMicrophoneBuffersLeaveNoMicrophones) {
+    KESTRIVOX_REQUIRE_PROBE();
     // 4 -> 6: the allocations are the two pointer arrays and 12 buffers.
     for (uint64_t k = 1; k <= 14; ++k) {
         host().SetPropertyInt(kt::PropMicCount, 4);
@@ -102,6 +103,7 @@ TEST_F(Resources, FailedMicrophoneBuffersLeaveNoMicrophones) {
 // Properties, pins, Reset and the sweep on top of each other for a while, then
 // unload: nothing stays allocated.
 TEST_F(Resources, BusyEffectReleasesEverything) {
+    KESTRIVOX_REQUIRE_PROBE();
     ProbeScope scope;
     {
         kestrivox::host::ReferenceHost other;
