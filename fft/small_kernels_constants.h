@@ -6,6 +6,7 @@
 namespace kestrivox::fft {
 
 inline constexpr double kSqrtHalf = 0.7071067811865476;   // sqrt(1/2) = cos(pi/4)
+inline constexpr double kSqrt2 = 1.4142135623730951;      // 2 sqrt(1/2), where a doubled value meets sqrt(1/2)
 inline constexpr double kCosPi8 = 0.9238795325112867;     // cos(pi/8)
 inline constexpr double kSinPi8 = 0.3826834323650898;     // sin(pi/8)
 inline constexpr double kCosPi16 = 0.9807852804032304;    // cos(pi/16)

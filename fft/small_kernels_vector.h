@@ -22,6 +22,15 @@ using V2Bits = int64_t __attribute__((vector_size(16)));
 // (re, im) -> (im, re)
 [[gnu::always_inline]] inline V2 Swap(V2 v) { return __builtin_shuffle(v, V2Bits{1, 0}); }
 
+// (a0, b0) and (a1, b1): regroups two lanes-by-part vectors into two complex values.
+[[gnu::always_inline]] inline V2 LowHalves(V2 a, V2 b) { return __builtin_shuffle(a, b, V2Bits{0, 2}); }
+[[gnu::always_inline]] inline V2 HighHalves(V2 a, V2 b) { return __builtin_shuffle(a, b, V2Bits{1, 3}); }
+
+// (re, -im), exact.
+[[gnu::always_inline]] inline V2 Conj(V2 v) {
+  return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(v) ^ V2Bits{0, INT64_MIN});
+}
+
 // i v = (-im, re) and -i v = (im, -re): a swap and one sign bit, exact.
 [[gnu::always_inline]] inline V2 MulPlusI(V2 v) {
   return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(Swap(v)) ^ V2Bits{INT64_MIN, 0});
