@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct PhaseRange {
     double high;
     int32_t count;
 };
+
+void PrintTo(const PhaseRange& r, std::ostream* out) {
+    *out << r.name << " [" << r.low << ", " << r.high << "] x " << r.count;
+}
 
 std::string RangeName(const ::testing::TestParamInfo<PhaseRange>& param) {
     std::string n = param.param.name;

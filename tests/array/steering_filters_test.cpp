@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include "array/source_motion.h"
@@ -115,6 +116,10 @@ struct FractionalCase {
     double maxErrorDb;  // relative rms error bound of the 1024 taps
 };
 
+void PrintTo(const FractionalCase& c, std::ostream* out) {
+    *out << "mic " << c.mic << ", spacing " << c.spacing << " m, " << c.directionDeg << " deg, " << c.rate << " Hz";
+}
+
 class SteeringFractional : public SteeringFilters, public ::testing::WithParamInterface<FractionalCase> {};
 
 TEST_P(SteeringFractional, MatchesTruncatedPeriodicKernel) {
@@ -137,12 +142,14 @@ TEST_P(SteeringFractional, MatchesTruncatedPeriodicKernel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, SteeringFractional,
-                         ::testing::Values(FractionalCase{3, 0.01, 30.0, 48000, -250.0},    // D ~ 2.1
-                                           FractionalCase{1, 0.01, 0.5, 48000, -250.0},     // D ~ 0.012
-                                           FractionalCase{7, 0.05, -60.0, 44100, -250.0},   // D ~ -38.9
-                                           FractionalCase{2, 0.37, 73.0, 96000, -240.0},    // D ~ 197.6
-                                           FractionalCase{31, 0.2, 45.0, 48000, -230.0},    // D ~ 551: tails only
-                                           FractionalCase{499, 100.0, 87.0, 48000, -140.0}  // D ~ 7e6, phases ~2e7
+                         // Bounds leave room for a reference evaluated in plain double
+                         // (valgrind runs long double at double precision).
+                         ::testing::Values(FractionalCase{3, 0.01, 30.0, 48000, -280.0},    // D ~ 2.1
+                                           FractionalCase{1, 0.01, 0.5, 48000, -280.0},     // D ~ 0.012
+                                           FractionalCase{7, 0.05, -60.0, 44100, -270.0},   // D ~ -38.9
+                                           FractionalCase{2, 0.37, 73.0, 96000, -250.0},    // D ~ 197.6
+                                           FractionalCase{31, 0.2, 45.0, 48000, -215.0},    // D ~ 612: tails only
+                                           FractionalCase{499, 100.0, 87.0, 48000, -160.0}  // D ~ 7e6, phases ~2e7
                                            ));
 
 TEST_F(SteeringFilters, AllMicrophonesMatchOneAtATime) {
