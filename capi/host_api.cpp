@@ -131,7 +131,8 @@ int32_t kestrivox_mic_count(const KestrivoxHost* host) {
     return host != nullptr && host->host ? host->host->micCount() : -1;
 }
 
-int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t frames, double* output, int64_t stride) {
+int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t frames, double* output, int64_t stride,
+                          int32_t rows) {
     return Guarded("process", [&]() -> int32_t {
         if (int32_t status = CheckHost(host, "process"); status != KestrivoxOk) return status;
         if (frames < 0) return Fail(KestrivoxErrArgument, "process: negative frame count " + std::to_string(frames));
@@ -141,9 +142,16 @@ int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t fram
             return Fail(KestrivoxErrArgument, "process: output stride " + std::to_string(stride) +
                                                   " is shorter than the block of " + std::to_string(frames));
         kestrivox::host::ReferenceHost& reference = *host->host;
+        int32_t mics = reference.GetPropertyInt(KestrivoxPropMicCount);
+        if (mics != rows)
+            return Fail(KestrivoxErrArgument, "process: the output has " + std::to_string(rows) +
+                                                  " rows for " + std::to_string(mics) + " microphones");
         reference.Process(input, frames);
         host->lastDirection = reference.DirectionValue();
-        int32_t mics = reference.micCount();
+        if (reference.micCount() != mics && frames > 0)
+            return Fail(KestrivoxErrInternal, "process: the output pins carry " +
+                                                  std::to_string(reference.micCount()) + " microphones, not " +
+                                                  std::to_string(mics));
         for (int32_t mic = 0; mic < mics && frames > 0; ++mic) {
             std::span<const double> samples = reference.MicOutput(mic);
             if (samples.size() < static_cast<std::size_t>(frames))

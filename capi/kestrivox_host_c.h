@@ -113,10 +113,12 @@ KESTRIVOX_CAPI_EXPORT int32_t kestrivox_mic_count(const KestrivoxHost* host);
 /*
  * One Process call on `frames` input samples (frames >= 0; a count other than the frame size first
  * changes the frame size). Microphone i's `frames` output samples go to output[i * stride + n], in either
- * layout; `stride` >= frames. `output` may be null when frames is 0.
+ * layout; `stride` >= frames. `rows` is the number of rows the output has room for: it must equal the
+ * effect's microphone count, else nothing is processed (KestrivoxErrArgument). `output` may be null when
+ * frames is 0.
  */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t frames,
-                                                double* output, int64_t stride);
+                                                double* output, int64_t stride, int32_t rows);
 
 /* The value the effect wrote on its direction pin in the last Process call; NaN before any, or null. */
 KESTRIVOX_CAPI_EXPORT double kestrivox_direction(const KestrivoxHost* host);

@@ -60,7 +60,7 @@ def _declare(lib):
         "kestrivox_sample_rate": (c_int32, [handle]),
         "kestrivox_frame_size": (c_int32, [handle]),
         "kestrivox_mic_count": (c_int32, [handle]),
-        "kestrivox_process": (c_int32, [handle, p_double, c_int32, p_double, c_int64]),
+        "kestrivox_process": (c_int32, [handle, p_double, c_int32, p_double, c_int64, c_int32]),
         "kestrivox_direction": (c_double, [handle]),
         "kestrivox_reset": (c_int32, [handle]),
         "kestrivox_fft_create": (handle, [c_int32, c_int32]),

@@ -123,7 +123,7 @@ class ArraySimulator:
 
     def _process_into(self, handle, samples, start, frames, out, column, stride):
         status = lib.kestrivox_process(handle, _library.double_pointer(samples, start), frames,
-                                       _library.double_pointer(out, column), stride)
+                                       _library.double_pointer(out, column), stride, out.shape[0])
         _library.check(status, "process")
 
     def reset(self):

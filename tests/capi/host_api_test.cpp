@@ -32,7 +32,7 @@ protected:
     std::vector<double> Process(const std::vector<double>& input, int64_t stride) {
         int32_t mics = kestrivox_mic_count(host_);
         std::vector<double> out(static_cast<std::size_t>(mics * stride), -7.0);
-        EXPECT_EQ(kestrivox_process(host_, input.data(), static_cast<int32_t>(input.size()), out.data(), stride),
+        EXPECT_EQ(kestrivox_process(host_, input.data(), static_cast<int32_t>(input.size()), out.data(), stride, mics),
                   KestrivoxOk)
             << kestrivox_last_error();
         return out;
@@ -168,10 +168,12 @@ TEST_F(CapiHost, BadArgumentsAreStatuses) {
         {"unknown property", kestrivox_set_property_int(host_, 6, 1)},
         {"negative property", kestrivox_get_property_double(host_, -1, &value)},
         {"null value", kestrivox_get_property_double(host_, KestrivoxPropSpacing, nullptr)},
-        {"negative frames", kestrivox_process(host_, buffer.data(), -1, buffer.data(), 16)},
-        {"null input", kestrivox_process(host_, nullptr, 8, buffer.data(), 8)},
-        {"null output", kestrivox_process(host_, buffer.data(), 8, nullptr, 8)},
-        {"short stride", kestrivox_process(host_, buffer.data(), 16, buffer.data(), 15)},
+        {"negative frames", kestrivox_process(host_, buffer.data(), -1, buffer.data(), 16, 4)},
+        {"null input", kestrivox_process(host_, nullptr, 8, buffer.data(), 8, 4)},
+        {"null output", kestrivox_process(host_, buffer.data(), 8, nullptr, 8, 4)},
+        {"short stride", kestrivox_process(host_, buffer.data(), 16, buffer.data(), 15, 4)},
+        {"too few rows", kestrivox_process(host_, buffer.data(), 16, buffer.data(), 16, 3)},
+        {"too many rows", kestrivox_process(host_, buffer.data(), 8, buffer.data(), 8, 5)},
         {"negative frame size", kestrivox_set_frame_size(host_, -3)},
         {"null handle", kestrivox_reset(nullptr)},
         {"null handle property", kestrivox_set_property_double(nullptr, KestrivoxPropSpacing, 1.0)},

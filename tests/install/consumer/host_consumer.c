@@ -21,7 +21,7 @@ int main(void) {
     static double input[2048], output[2][2048];
     input[0] = 1.0;
     int ok = kestrivox_set_property_int(host, KestrivoxPropMicCount, 2) == KestrivoxOk &&
-             kestrivox_process(host, input, 2048, &output[0][0], 2048) == KestrivoxOk &&
+             kestrivox_process(host, input, 2048, &output[0][0], 2048, 2) == KestrivoxOk &&
              kestrivox_mic_count(host) == 2;
     double worst = 0;
     for (int n = 0; n < 2048; ++n) worst = fmax(worst, fabs(output[0][n] - (n == KestrivoxLatency ? 1.0 : 0.0)));
