@@ -3,6 +3,9 @@
 // translation unit so that each dispatch inlines its kernel.
 #include "fft/small_kernels.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "fft/small_kernels_constants.h"
 
 // On a target without vector registers (i386 without SSE) GCC notes that
@@ -20,6 +23,21 @@ namespace {
 #include "fft/small_kernels_real_forward.inc"
 #include "fft/small_kernels_real_inverse.inc"
 #include "fft/small_kernels_complex32.inc"
+
+#if defined(__x86_64__)
+#include "fft/small_kernels_complex32_avx.inc"
+
+// The AVX kernels run when the processor has AVX, unless the environment
+// variable KESTRIVOX_FFT_BASELINE (set, not "0") asks for the baseline code.
+// Decided once while the library loads, so a transform only reads a constant.
+bool ChooseAvx() {
+  const char* baseline = std::getenv("KESTRIVOX_FFT_BASELINE");
+  if (baseline != nullptr && baseline[0] != '\0' && std::strcmp(baseline, "0") != 0) return false;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+const bool kUseAvx = ChooseAvx();
+#endif
 
 }  // namespace
 
@@ -72,14 +90,36 @@ void SmallRealInverseScaled(int32_t order, double* data, double factor) {
   }
 }
 
-void ComplexForward32(const double* src, double* dst) { ComplexForward32Kernel(src, dst); }
+#if defined(__x86_64__)
+#define KESTRIVOX_IF_AVX(call) \
+  if (kUseAvx) {               \
+    call;                      \
+    return;                    \
+  }
+#else
+#define KESTRIVOX_IF_AVX(call)
+#endif
+
+void ComplexForward32(const double* src, double* dst) {
+  KESTRIVOX_IF_AVX(ComplexForward32Avx(src, dst))
+  ComplexForward32Kernel(src, dst);
+}
 
 void ComplexForward32Scaled(const double* src, double* dst, double factor) {
+  KESTRIVOX_IF_AVX(ComplexForward32AvxScaled(src, dst, factor))
   ComplexForward32KernelScaled(src, dst, factor);
 }
 
-void ComplexInverse32(double* data) { ComplexInverse32Kernel(data); }
+void ComplexInverse32(double* data) {
+  KESTRIVOX_IF_AVX(ComplexInverse32Avx(data))
+  ComplexInverse32Kernel(data);
+}
 
-void ComplexInverse32Scaled(double* data, double factor) { ComplexInverse32KernelScaled(data, factor); }
+void ComplexInverse32Scaled(double* data, double factor) {
+  KESTRIVOX_IF_AVX(ComplexInverse32AvxScaled(data, factor))
+  ComplexInverse32KernelScaled(data, factor);
+}
+
+#undef KESTRIVOX_IF_AVX
 
 }  // namespace kestrivox::fft

@@ -1,4 +1,4 @@
-// One complex value in one two-double vector (GCC vector extensions: SSE2
+// Complex values in vectors of doubles (GCC vector extensions: SSE2 or AVX
 // registers on x86-64, plain scalar code where the target has no vectors).
 // Used only inside the generated small-order kernels.
 #ifndef KESTRIVOX_FFT_SMALL_KERNELS_VECTOR_H
@@ -41,6 +41,49 @@ using V2Bits = int64_t __attribute__((vector_size(16)));
 
 // v (c + i s) = (c re - s im, c im + s re)
 [[gnu::always_inline]] inline V2 Rotate(V2 v, double c, double s) { return v * c + Swap(v) * V2{-s, s}; }
+
+#if defined(__x86_64__)
+// Two complex values in one four-double vector, for the kernels that run only
+// on processors with AVX; every helper is compiled for AVX and inlined there.
+using V4 = double __attribute__((vector_size(32)));
+using V4Bits = int64_t __attribute__((vector_size(32)));
+
+[[gnu::target("avx"), gnu::always_inline]] inline V4 Load4(const double* p) {
+  V4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::target("avx"), gnu::always_inline]] inline void Store4(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// (re0, im0, re1, im1) -> (im0, re0, im1, re1)
+[[gnu::target("avx"), gnu::always_inline]] inline V4 Swap(V4 v) { return __builtin_shuffle(v, V4Bits{1, 0, 3, 2}); }
+
+// i v and -i v for both complex values.
+[[gnu::target("avx"), gnu::always_inline]] inline V4 MulPlusI(V4 v) {
+  return reinterpret_cast<V4>(reinterpret_cast<V4Bits>(Swap(v)) ^ V4Bits{INT64_MIN, 0, INT64_MIN, 0});
+}
+[[gnu::target("avx"), gnu::always_inline]] inline V4 MulMinusI(V4 v) {
+  return reinterpret_cast<V4>(reinterpret_cast<V4Bits>(Swap(v)) ^ V4Bits{0, INT64_MIN, 0, INT64_MIN});
+}
+
+// Both values times c + i s.
+[[gnu::target("avx"), gnu::always_inline]] inline V4 Rotate(V4 v, double c, double s) {
+  return v * c + Swap(v) * V4{-s, s, -s, s};
+}
+
+// The low value times c0 + i s0, the high value times c1 + i s1.
+[[gnu::target("avx"), gnu::always_inline]] inline V4 RotatePair(V4 v, double c0, double s0, double c1, double s1) {
+  return v * V4{c0, c0, c1, c1} + Swap(v) * V4{-s0, s0, -s1, s1};
+}
+
+// (a.low, b.low) and (a.high, b.high), the halves being complex values.
+[[gnu::target("avx"), gnu::always_inline]] inline V4 EvenHalves(V4 a, V4 b) {
+  return __builtin_shuffle(a, b, V4Bits{0, 1, 4, 5});
+}
+[[gnu::target("avx"), gnu::always_inline]] inline V4 OddHalves(V4 a, V4 b) {
+  return __builtin_shuffle(a, b, V4Bits{2, 3, 6, 7});
+}
+#endif
 
 }  // namespace kestrivox::fft
 
