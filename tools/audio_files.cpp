@@ -1,0 +1,182 @@
+#include "tools/audio_files.h"
+
+#include <sndfile.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "tools/cli_common.h"
+
+namespace kestrivox::tools {
+
+namespace {
+
+std::string Extension(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+int SubtypeFor(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::Float: return SF_FORMAT_FLOAT;
+        case SampleFormat::Double: return SF_FORMAT_DOUBLE;
+        case SampleFormat::Pcm16: return SF_FORMAT_PCM_16;
+        case SampleFormat::Pcm24: return SF_FORMAT_PCM_24;
+    }
+    return SF_FORMAT_FLOAT;
+}
+
+const char* ContainerName(int container) {
+    switch (container) {
+        case SF_FORMAT_WAV: return "WAV";
+        case SF_FORMAT_WAVEX: return "WAV";
+        case SF_FORMAT_FLAC: return "FLAC";
+        case SF_FORMAT_AIFF: return "AIFF";
+        case SF_FORMAT_AU: return "AU";
+        case SF_FORMAT_CAF: return "CAF";
+        case SF_FORMAT_W64: return "W64";
+        case SF_FORMAT_RF64: return "RF64";
+        default: return "this";
+    }
+}
+
+}  // namespace
+
+const char* SampleFormatName(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::Float: return "float";
+        case SampleFormat::Double: return "double";
+        case SampleFormat::Pcm16: return "pcm16";
+        case SampleFormat::Pcm24: return "pcm24";
+    }
+    return "float";
+}
+
+int32_t BytesPerSample(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::Float: return 4;
+        case SampleFormat::Double: return 8;
+        case SampleFormat::Pcm16: return 2;
+        case SampleFormat::Pcm24: return 3;
+    }
+    return 4;
+}
+
+bool ContainerHas32BitSize(int container) {
+    return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_AIFF ||
+           container == SF_FORMAT_AU;
+}
+
+InputAudio ReadInput(const std::string& path, std::optional<int32_t> channel) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw RuntimeError("cannot read '" + path + "': " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw RuntimeError("cannot read '" + path + "': it is a directory");
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        throw RuntimeError("cannot read '" + path + "': " + sf_strerror(nullptr));
+    struct Closer {
+        SNDFILE* f;
+        ~Closer() { sf_close(f); }
+    } closer{file};
+
+    InputAudio audio;
+    audio.rate = info.samplerate;
+    audio.channels = info.channels;
+    if (info.samplerate <= 0) throw RuntimeError("'" + path + "' has no valid sample rate");
+    if (info.channels > 1 && !channel)
+        throw RuntimeError("'" + path + "' has " + std::to_string(info.channels) +
+                           " channels; choose one with --channel K (1 to " + std::to_string(info.channels) + ")");
+    audio.channel = channel.value_or(1);
+    if (audio.channel < 1 || audio.channel > info.channels)
+        throw RuntimeError("'" + path + "' has no channel " + std::to_string(audio.channel) + " (it has " +
+                           std::to_string(info.channels) + ")");
+    if (info.frames <= 0)
+        throw RuntimeError("'" + path + "' holds no samples; there is nothing to process");
+
+    audio.samples.reserve(static_cast<std::size_t>(info.frames));
+    constexpr sf_count_t Chunk = 8192;
+    std::vector<double> block(static_cast<std::size_t>(Chunk * info.channels));
+    for (;;) {
+        sf_count_t got = sf_readf_double(file, block.data(), Chunk);
+        if (got <= 0) break;
+        for (sf_count_t f = 0; f < got; ++f)
+            audio.samples.push_back(block[static_cast<std::size_t>(f * info.channels + audio.channel - 1)]);
+    }
+    if (sf_error(file) != SF_ERR_NO_ERROR)
+        throw RuntimeError("cannot read '" + path + "': " + sf_strerror(file));
+    if (audio.samples.empty()) throw RuntimeError("'" + path + "' holds no samples; there is nothing to process");
+    for (double x : audio.samples)
+        if (!std::isfinite(x)) throw RuntimeError("'" + path + "' holds samples that are not finite numbers");
+    return audio;
+}
+
+int ContainerFor(const std::string& path, int32_t channels) {
+    std::string ext = Extension(path);
+    if (ext == "wav" || ext == "wave") return channels > 2 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+    if (ext == "flac") return SF_FORMAT_FLAC;
+    if (ext == "aif" || ext == "aiff" || ext == "aifc") return SF_FORMAT_AIFF;
+    if (ext == "au" || ext == "snd") return SF_FORMAT_AU;
+    if (ext == "caf") return SF_FORMAT_CAF;
+    if (ext == "w64") return SF_FORMAT_W64;
+    if (ext == "rf64") return SF_FORMAT_RF64;
+    throw UsageError("cannot tell the output format from '" + path +
+                     "'; name it .wav, .flac, .aiff, .caf, .w64, .rf64 or .au");
+}
+
+AudioWriter::AudioWriter(const std::string& path, int32_t channels, int32_t rate, SampleFormat format)
+    : channels_(channels), pcm_(format == SampleFormat::Pcm16 || format == SampleFormat::Pcm24) {
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    int container = ContainerFor(path, channels);
+    info.format = container | SubtypeFor(format);
+    info.channels = channels;
+    info.samplerate = rate;
+    if (!sf_format_check(&info))
+        throw UsageError(std::string(ContainerName(container)) + " files cannot hold " + std::to_string(channels) +
+                         " channels of " + SampleFormatName(format) + " samples; choose another --format or " +
+                         "file type");
+    file_ = std::make_unique<PendingFile>(path);
+    SNDFILE* file = sf_open_fd(file_->descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (file == nullptr) throw RuntimeError("cannot write '" + path + "': " + sf_strerror(nullptr));
+    sndfile_ = file;
+    // Clip rather than wrap around when a PCM sample is beyond full scale.
+    if (pcm_) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+AudioWriter::~AudioWriter() {
+    if (sndfile_ != nullptr) sf_close(static_cast<SNDFILE*>(sndfile_));
+    // file_ removes the unfinished temporary.
+}
+
+void AudioWriter::Write(const double* interleaved, int64_t frames) {
+    if (pcm_) {
+        const int64_t n = frames * channels_;
+        for (int64_t i = 0; i < n; ++i)
+            if (std::fabs(interleaved[i]) > 1.0) ++clipped_;
+    }
+    auto* file = static_cast<SNDFILE*>(sndfile_);
+    sf_count_t done = sf_writef_double(file, interleaved, frames);
+    if (done != frames)
+        throw RuntimeError("cannot write '" + file_->finalPath() + "': " + sf_strerror(file));
+    written_ += frames;
+}
+
+void AudioWriter::Finish() {
+    auto* file = static_cast<SNDFILE*>(sndfile_);
+    sndfile_ = nullptr;
+    sf_write_sync(file);
+    int status = sf_close(file);
+    if (status != 0) throw RuntimeError("cannot write '" + file_->finalPath() + "': " + sf_error_number(status));
+    file_->Commit();
+}
+
+}  // namespace kestrivox::tools

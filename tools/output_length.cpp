@@ -1,0 +1,36 @@
+#include "tools/output_length.h"
+
+#include <cmath>
+
+namespace kestrivox::tools {
+
+namespace {
+constexpr double Pi = 3.141592653589793;       // the effect's degrees-to-radians factor
+constexpr double WholeSampleTolerance = 1e-9;  // samples; rounding of the delay formula
+}  // namespace
+
+double DelayStep(double spacing, double directionDeg, int32_t rate) {
+    return spacing * std::fabs(std::sin(directionDeg * Pi / 180.0)) / SpeedOfSound * rate;
+}
+
+double MicDelay(int32_t mic, double spacing, double directionDeg, int32_t rate) {
+    return mic * spacing * std::sin(directionDeg * Pi / 180.0) / SpeedOfSound * rate;
+}
+
+bool WholeSampleDelays(int32_t mics, double spacing, double directionDeg, int32_t rate) {
+    if (mics < 2) return true;
+    double step = DelayStep(spacing, directionDeg, rate);
+    return std::fabs(step - std::nearbyint(step)) <= WholeSampleTolerance;
+}
+
+// The same rule as the C API's kestrivox_output_length, so both give one length.
+int64_t FlushLength(int32_t mics, double spacing, double directionDeg, int32_t rate) {
+    double largest = mics < 2 ? 0.0 : (mics - 1) * DelayStep(spacing, directionDeg, rate);
+    bool whole = WholeSampleDelays(mics, spacing, directionDeg, rate);
+    int64_t tail = EffectLatency +
+                   static_cast<int64_t>(whole ? std::nearbyint(largest) : std::ceil(largest - WholeSampleTolerance));
+    if (!whole) tail += FilterHalfWidth;
+    return tail;
+}
+
+}  // namespace kestrivox::tools

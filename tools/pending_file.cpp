@@ -1,0 +1,109 @@
+#include "tools/pending_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "tools/cli_common.h"
+
+namespace kestrivox::tools {
+
+namespace {
+
+// Temporary paths to remove if a signal ends the program; plain character
+// arrays, so the handler only calls unlink.
+constexpr int MaxPending = 8;
+constexpr std::size_t MaxPathBytes = 4096;
+char pendingPaths[MaxPending][MaxPathBytes];
+volatile sig_atomic_t pendingUsed[MaxPending];
+
+extern "C" void RemovePendingOnSignal(int signal) {
+    for (int i = 0; i < MaxPending; ++i)
+        if (pendingUsed[i] != 0) ::unlink(pendingPaths[i]);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void InstallHandlersOnce() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemovePendingOnSignal);
+}
+
+int Remember(const std::string& path) {
+    if (path.size() >= MaxPathBytes) return -1;
+    InstallHandlersOnce();
+    for (int i = 0; i < MaxPending; ++i) {
+        if (pendingUsed[i] == 0) {
+            std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+            pendingUsed[i] = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Forget(int slot) {
+    if (slot >= 0) pendingUsed[slot] = 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+    if (finalPath_.empty() || finalPath_.back() == '/')
+        throw RuntimeError("cannot write '" + finalPath_ + "': not a file name");
+    struct stat info {};
+    if (::stat(finalPath_.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw RuntimeError("cannot write '" + finalPath_ + "': it is a directory");
+    std::string folder = FolderOf(finalPath_);
+    std::string pattern = (folder == "/" ? "" : folder) + "/." + NameOf(finalPath_) + ".kestrivox-XXXXXX";
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
+    tempPath_ = pattern;
+    slot_ = Remember(tempPath_);
+    // mkstemp makes the file private; the finished file gets the usual permissions.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+}
+
+PendingFile::~PendingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    Forget(slot_);
+}
+
+int PendingFile::ReleaseDescriptor() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void PendingFile::Commit() {
+    if (fd_ >= 0) {
+        int fd = ReleaseDescriptor();
+        if (::close(fd) != 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
+    }
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
+        throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
+    committed_ = true;
+    Forget(slot_);
+    slot_ = -1;
+}
+
+}  // namespace kestrivox::tools

@@ -1,0 +1,246 @@
+#include "tools/process_job.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "tools/output_length.h"
+#include "tools/progress_bar.h"
+#include "tools/svg_plot.h"
+#include "tools/text_output.h"
+
+namespace kestrivox::tools {
+
+namespace {
+
+constexpr int32_t PlotRowLimit = 16;
+constexpr int64_t PlotMaxWindow = 4096;
+constexpr int64_t PlotLead = 48;   // samples shown before the earliest expected onset
+constexpr int64_t PlotTrail = 208; // and after the latest
+constexpr double OnsetFraction = 0.25;
+constexpr double MaxPlainDelay = 511.0;  // the filters' window holds delays -512 to 511
+
+// First sample reaching OnsetFraction of the peak; 0 for silence.
+int64_t FirstOnset(const std::vector<double>& x) {
+    double peak = 0.0;
+    for (double v : x) peak = std::max(peak, std::fabs(v));
+    if (peak == 0.0) return 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) >= OnsetFraction * peak) return static_cast<int64_t>(i);
+    return 0;
+}
+
+// Each microphone's filter: an impulse through a second effect with the same
+// settings; its second 1024-sample frame holds the 1024 taps.
+std::vector<std::vector<double>> MeasureImpulses(const ArraySession& session, const ArrayState& state,
+                                                 const std::vector<int32_t>& mics, int32_t rate) {
+    ArraySession probe(session, 1024, rate);
+    ArrayRequest request;
+    request.mics = state.mics;
+    request.spacing = state.spacing;
+    request.direction = state.direction;
+    request.serial = state.serial;
+    probe.Apply(request, false);
+    probe.host().SetLogging(false);
+    probe.host().Reset();
+    std::vector<double> frame(1024, 0.0);
+    frame[0] = 1.0;
+    probe.host().Process(frame.data(), 1024);
+    frame[0] = 0.0;
+    probe.host().Process(frame.data(), 1024);
+    std::vector<std::vector<double>> taps;
+    for (int32_t mic : mics) {
+        std::span<const double> out = probe.host().MicOutput(mic);
+        taps.emplace_back(out.begin(), out.end());
+    }
+    return taps;
+}
+
+// `v` with `digits` decimals, or in %g style for digits < 0.
+std::string Number(double v, int digits = -1) {
+    char text[64];
+    if (digits < 0)
+        std::snprintf(text, sizeof text, "%g", v);
+    else
+        std::snprintf(text, sizeof text, "%.*f", digits, v);
+    return text;
+}
+
+}  // namespace
+
+ProcessReport RunProcessJob(const ProcessJob& job) {
+    ProcessReport report;
+    ArraySession session(LocateModule(job.moduleOption), job.frame, job.rate);
+    report.modulePath = session.modulePath();
+    report.state = session.Apply(job.array, true);
+    const ArrayState& s = report.state;
+    host::ReferenceHost& host = session.host();
+    if (host.micCount() != s.mics)
+        throw RuntimeError("the effect reports " + std::to_string(host.micCount()) + " microphone pins for " +
+                           std::to_string(s.mics) + " microphones");
+
+    report.delayStep = DelayStep(s.spacing, s.direction, job.rate);
+    report.wholeDelays = WholeSampleDelays(s.mics, s.spacing, s.direction, job.rate);
+    report.flush = FlushLength(s.mics, s.spacing, s.direction, job.rate);
+    const double largest = (s.mics - 1) * report.delayStep;
+    if (largest > MaxPlainDelay)
+        Warn("the largest microphone delay is " + Number(largest, 1) +
+             " samples; the effect's filters hold delays of -512 to 511 samples, so larger ones wrap around");
+    if (s.sweepValue != 0)
+        Warn("the source sweeps (" + s.sweepName + "); delays change during the output");
+
+    const int64_t inputLength = static_cast<int64_t>(job.input.size());
+    const int64_t total = inputLength + report.flush;
+    const int64_t skip = job.align ? EffectLatency : 0;
+    const int64_t outputLength = total - skip;
+
+    int container = ContainerFor(job.outputPath, s.mics);
+    if (ContainerHas32BitSize(container) &&
+        outputLength * s.mics * BytesPerSample(job.format) > Max32BitContainerBytes)
+        throw RuntimeError("'" + job.outputPath + "' would need " +
+                           Number(static_cast<double>(outputLength * s.mics * BytesPerSample(job.format)) / 1e9, 1) +
+                           " GB, more than this file type holds; write a .w64, .rf64 or .caf file");
+
+    // Every destination is opened before the work starts, so a bad one fails fast.
+    AudioWriter writer(job.outputPath, s.mics, job.rate, job.format);
+    std::unique_ptr<TextOutput> track;
+    if (job.trackPath) {
+        track = std::make_unique<TextOutput>(*job.trackPath);
+        track->Write("time_s,direction_deg\n");
+    }
+    std::unique_ptr<TextOutput> plotFile;
+    if (job.plotPath) plotFile = std::make_unique<TextOutput>(*job.plotPath);
+
+    // The plot window, in output samples before alignment.
+    std::vector<int32_t> plotted = PlottedMics(s.mics, PlotRowLimit);
+    const int64_t onset = FirstOnset(job.input);
+    double lowDelay = 0.0, highDelay = 0.0;
+    for (int32_t mic : plotted) {
+        double d = MicDelay(mic, s.spacing, s.direction, job.rate);
+        lowDelay = std::min(lowDelay, d);
+        highDelay = std::max(highDelay, d);
+    }
+    const int64_t windowStart = std::max<int64_t>(
+        skip, onset + EffectLatency + static_cast<int64_t>(std::floor(lowDelay)) - PlotLead);
+    const int64_t windowEnd = std::min<int64_t>(
+        {total, onset + EffectLatency + static_cast<int64_t>(std::ceil(highDelay)) + PlotTrail,
+         windowStart + PlotMaxWindow});
+    std::vector<std::vector<double>> captured(plotted.size());
+
+    // The main loop: one host frame per call, the input then silence.
+    host.SetLogging(false);
+    host.Reset();
+    const int32_t frame = job.frame;
+    std::vector<double> in(static_cast<std::size_t>(frame), 0.0);
+    std::vector<double> interleaved(static_cast<std::size_t>(frame) * static_cast<std::size_t>(s.mics));
+    std::vector<std::span<const double>> outs(static_cast<std::size_t>(s.mics));
+    ProgressBar progress(total, job.rate, ProgressBar::Wanted(inputLength, job.rate, job.quiet));
+    for (int64_t pos = 0; pos < total; pos += frame) {
+        int64_t available = std::clamp<int64_t>(inputLength - pos, 0, frame);
+        std::fill(in.begin(), in.end(), 0.0);
+        if (available > 0) std::copy_n(job.input.begin() + pos, available, in.begin());
+        host.Process(in.data(), frame);
+        for (int32_t m = 0; m < s.mics; ++m) outs[static_cast<std::size_t>(m)] = host.MicOutput(m);
+
+        const int64_t first = std::max(pos, skip), last = std::min(pos + frame, total);
+        for (int64_t t = first; t < last; ++t)
+            for (int32_t m = 0; m < s.mics; ++m)
+                interleaved[static_cast<std::size_t>((t - first) * s.mics + m)] =
+                    outs[static_cast<std::size_t>(m)][static_cast<std::size_t>(t - pos)];
+        if (last > first) writer.Write(interleaved.data(), last - first);
+
+        for (int64_t t = std::max(pos, windowStart); t < std::min(pos + frame, windowEnd); ++t)
+            for (std::size_t r = 0; r < plotted.size(); ++r)
+                captured[r].push_back(outs[static_cast<std::size_t>(plotted[r])][static_cast<std::size_t>(t - pos)]);
+        if (track)
+            std::fprintf(track->stream(), "%.6f,%.10g\n", static_cast<double>(pos) / job.rate, host.DirectionValue());
+        progress.Update(pos + frame);
+    }
+    progress.Finish();
+
+    if (plotFile) {
+        PlotData plot;
+        plot.title = "kestrivox: " + std::to_string(s.mics) + " microphones, " + Number(s.spacing) +
+                     " m apart, source at " + Number(s.direction) + " degrees";
+        plot.subtitle = Number(report.delayStep, 3) + " samples between neighbouring microphones; " +
+                        (job.align ? "latency removed (--align)" : "outputs include the 1536-sample latency");
+        plot.rate = job.rate;
+        plot.referenceOnset = static_cast<double>(onset + EffectLatency - windowStart);
+        std::vector<std::vector<double>> impulses = MeasureImpulses(session, s, plotted, job.rate);
+        for (std::size_t r = 0; r < plotted.size(); ++r) {
+            PlotRow row;
+            row.mic = plotted[r];
+            row.wave = std::move(captured[r]);
+            double d = MicDelay(row.mic, s.spacing, s.direction, job.rate);
+            row.expectedOnset = static_cast<double>(onset + EffectLatency - windowStart) + d;
+            row.impulse = std::move(impulses[r]);
+            row.expectedTap = 512.0 + d;
+            plot.rows.push_back(std::move(row));
+        }
+        plotFile->Write(RenderSvg(plot));
+    }
+
+    writer.Finish();
+    if (track) track->Finish();
+    if (plotFile) plotFile->Finish();
+    report.framesWritten = writer.framesWritten();
+    report.clippedSamples = writer.clippedSamples();
+    if (report.clippedSamples > 0)
+        Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath +
+             "' (" + SampleFormatName(job.format) + "); use --format float to keep them");
+    return report;
+}
+
+std::vector<OptionSpec> ArrayOptionSpecs() {
+    return {
+        {"--mics", nullptr, "N"},       {"--spacing", nullptr, "M"},   {"--direction", nullptr, "DEG"},
+        {"--sweep", nullptr, "SPEED"},  {"--layout", nullptr, "LAYOUT"}, {"--frame", nullptr, "N"},
+        {"--format", nullptr, "FORMAT"}, {"--align", nullptr, nullptr}, {"--direction-track", nullptr, "FILE"},
+        {"--plot", nullptr, "FILE"},    {"--module", nullptr, "PATH"}, {"--quiet", "-q", nullptr},
+        {"--help", "-h", nullptr},
+    };
+}
+
+void ReadArrayOptions(const ParsedArgs& args, ProcessJob& job) {
+    job.array.mics = args.Int("--mics", INT32_MIN, INT32_MAX);
+    job.array.spacing = args.Double("--spacing");
+    job.array.direction = args.Double("--direction");
+    if (auto sweep = args.Choice("--sweep", {"none", "slow", "medium", "fast"}))
+        job.array.sweep = std::vector<std::string>{"None", "Slow", "Medium", "Fast"}[*sweep];
+    if (auto layout = args.Choice("--layout", {"parallel", "serial"})) job.array.serial = *layout == 1;
+    if (auto frame = args.Int("--frame", 1, MaxFrame)) job.frame = *frame;
+    if (auto format = args.Choice("--format", {"float", "double", "pcm16", "pcm24"}))
+        job.format = static_cast<SampleFormat>(*format);
+    job.align = args.Has("--align");
+    job.trackPath = args.Value("--direction-track");
+    job.plotPath = args.Value("--plot");
+    job.moduleOption = args.Value("--module");
+    job.quiet = args.Has("--quiet");
+}
+
+const char* ArrayOptionsHelp() {
+    return "Array (the effect's property panel; values the effect clamps are reported):\n"
+           "  --mics N            microphones, 1 to 500 (default 4)\n"
+           "  --spacing M         distance between neighbouring microphones in metres, 0 to 100 (default 0.01)\n"
+           "  --direction DEG     source direction in degrees, -90 to 90 (default 0)\n"
+           "  --sweep SPEED       none|slow|medium|fast: move the source by one degree every 25, 13 or 5\n"
+           "                      blocks of 1024 samples (default none)\n"
+           "  --layout LAYOUT     parallel (one output pin per microphone, default) or serial (one pin for\n"
+           "                      all); the output file has one channel per microphone either way\n"
+           "Processing and output:\n"
+           "  --frame N           host frame size in samples, 1 to 1048576 (default 1024)\n"
+           "  --format FORMAT     float|double|pcm16|pcm24 (default float); PCM clips at full scale\n"
+           "  --align             drop the fixed 1536-sample latency: Mic[0] lines up with the input\n"
+           "  --direction-track FILE\n"
+           "                      write the direction pin's value per frame as CSV (time_s,direction_deg)\n"
+           "  --plot FILE         write an SVG of the outputs around the first onset, with each\n"
+           "                      microphone's expected delay and its filter's impulse response\n"
+           "  --module PATH       the effect module (default: $KESTRIVOX_MODULE, then ../module/kestrivox.so\n"
+           "                      or ../lib/kestrivox/kestrivox.so next to this program)\n"
+           "  -q, --quiet         no progress bar and no summary\n"
+           "  -h, --help          this help\n";
+}
+
+}  // namespace kestrivox::tools

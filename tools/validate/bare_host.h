@@ -1,0 +1,145 @@
+// The validator's host: answers an effect's messages without allocating or
+// locking (so that the allocation probe sees only the effect), keeps the
+// output pin table the messages describe, and hands Process guarded buffers:
+// a canary zone before and after every pin, output values pre-set to a marker
+// so that unwritten samples show, and an input whose every byte is compared
+// after the call.
+#ifndef KESTRIVOX_TOOLS_VALIDATE_BARE_HOST_H
+#define KESTRIVOX_TOOLS_VALIDATE_BARE_HOST_H
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/module_library.h"
+#include "module/host/qz_effect.h"
+
+namespace kestrivox::validate {
+
+inline constexpr int32_t MaxHostPins = 1024;   // output pins the host keeps a record for
+inline constexpr int32_t GuardValues = 64;     // canary doubles before and after each buffer
+inline constexpr int32_t PropertyCount = 6;
+
+struct HostSettings {
+    int32_t frameSize = 1024;
+    int32_t sampleRate = 48000;
+};
+
+// What the effect told the host, counted without allocation.
+struct MessageCounts {
+    std::array<uint32_t, 256> byCode{};          // codes 0 to 255
+    uint32_t otherCodes = 0;                     // codes outside 0 to 255
+    std::array<uint32_t, PropertyCount> changed{};  // message 29 per property index
+    std::array<uint32_t, PropertyCount> declared{}; // message 27 per property index
+    uint32_t total = 0;
+};
+
+class BareHost {
+public:
+    BareHost(LoadEffectFn load, UnLoadEffectFn unload);
+    explicit BareHost(const host::ModuleLibrary& module);
+    ~BareHost();  // unloads the effect
+    BareHost(const BareHost&) = delete;
+    BareHost& operator=(const BareHost&) = delete;
+
+    // ---- life of the effect ----
+    // LoadEffect with this host's callback; then reads the output pins through
+    // GetPinInfo. False when LoadEffect returned null.
+    bool Load(HostSettings settings, int32_t param1 = 0, int32_t param2 = 0);
+    void Unload();
+    QZEffect* effect() const { return effect_; }
+    UnLoadEffectFn unloadFunction() const { return unload_; }
+
+    // The host's settings (answers to message 11); the Change calls also tell the effect.
+    int32_t frameSize() const { return settings_.frameSize; }
+    int32_t sampleRate() const { return settings_.sampleRate; }
+    void ChangeFrameSize(int32_t frames, int32_t flag = 1);
+    void ChangeSampleRate(int32_t rate, int32_t flag = 1);
+
+    // ---- messages ----
+    const MessageCounts& messages() const { return messages_; }
+    void ClearMessages() { messages_ = MessageCounts{}; }
+    // Messages that broke the host's rules (unknown code, pin out of range,
+    // 132 without 131, ...): how many, and the first one in words.
+    uint32_t problemCount() const { return problemCount_; }
+    const char* firstProblem() const { return firstProblem_; }
+    void ClearProblems();
+    bool insideDirectionChange() const { return directionDepth_ != 0; }
+
+    // ---- output pins as the messages and GetPinInfo describe them ----
+    int32_t outputPinCount() const { return pinCount_; }
+    const PinInfo& outputPin(int32_t pin) const { return pins_[static_cast<std::size_t>(pin)]; }
+    // Rebuilds the table from GetPinInfo (pins 0, 1, ... until one is not written).
+    void QueryOutputPins();
+    // Compares the table the messages built with GetPinInfo's answers; "" when they agree.
+    std::string PinTableMismatch();
+
+    // ---- processing ----
+    // Makes the guarded buffers for the current pin table and `frames`. [allocates]
+    void PreparePins(int32_t frames);
+    // Pins handed to Process with data = null (kept across PreparePins).
+    void SetOutputNull(int32_t pin, bool null);
+    void ClearOutputNulls();
+    // Copies the input into its guarded buffer and marks every output value. [no allocation]
+    void LoadInput(const double* input, int32_t frames);
+    // effect->Process on the prepared buffers only. [no allocation]
+    int32_t ProcessPrepared();
+    // LoadInput, PreparePins when needed (frame count differs from the host's:
+    // ChangeFrameSize first), Process; returns Process's result.
+    int32_t Process(const double* input, int32_t frames);
+    // After a Process call: writes past a buffer, a written input, unwritten
+    // outputs on non-null pins. "" when clean.
+    std::string BufferViolations() const;
+
+    // A prepared output pin's values (empty when the pin has no buffer).
+    std::span<const double> Output(int32_t pin) const;
+    int32_t preparedFrames() const { return preparedFrames_; }
+    bool IsOutputNull(int32_t pin) const;
+
+    // The message function every BareHost hands to its effect.
+    static int32_t Callback(QZEffect* effect, int32_t code, int32_t a, intptr_t b);
+
+private:
+    int32_t Handle(int32_t code, int32_t a, intptr_t b);
+    void Problem(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Values a pin of this record carries in a frame of `frames` samples.
+    int32_t ValuesFor(const PinInfo& info, int32_t frames) const;
+
+    LoadEffectFn load_;
+    UnLoadEffectFn unload_;
+    QZEffect* effect_ = nullptr;
+    HostSettings settings_;
+
+    MessageCounts messages_;
+    uint32_t problemCount_ = 0;
+    char firstProblem_[256] = {};
+    int32_t directionDepth_ = 0;
+
+    int32_t pinCount_ = 0;
+    std::array<PinInfo, MaxHostPins> pins_{};
+
+    // Guarded buffers: [GuardValues][values][GuardValues].
+    struct Buffer {
+        std::vector<double> storage;
+        int32_t values = 0;
+    };
+    int32_t preparedFrames_ = -1;
+    std::vector<Buffer> outputs_;
+    Buffer input_;
+    std::vector<double> inputCopy_;
+    std::vector<PinData> outputData_;
+    std::vector<PinData*> outputPointers_;
+    PinData inputData_{nullptr};
+    PinData* inputPointers_[1] = {&inputData_};
+    std::vector<uint8_t> nulled_;
+};
+
+// Marker values; quiet NaNs with payloads no arithmetic produces.
+double GuardMarker();
+double UnwrittenMarker();
+
+}  // namespace kestrivox::validate
+
+#endif  // KESTRIVOX_TOOLS_VALIDATE_BARE_HOST_H
