@@ -60,20 +60,45 @@ TEST_F(Process, IntegerDelaysAddTheMicrophoneIndex) {
     }
 }
 
-// Every frame pattern produces the same stream, bit for bit.
+// Every frame pattern produces the same stream, bit for bit, in both layouts.
 TEST_F(Process, FrameLengthsDoNotChangeTheStream) {
     host().SetPropertyDouble(kt::PropDirection, 33.0);
     host().SetPropertyDouble(kt::PropSpacing, 0.05);
     const std::vector<double> input = kt::NoiseSignal(8000, 3);
     host().Reset();
     const auto reference = RunStream(input, {1024}, 4);
-    for (const FramePattern& p : Patterns) {
-        host().Reset();
-        const auto out = RunStream(input, p.frames, 4);
-        for (int m = 0; m < 4; ++m) {
-            EXPECT_EQ(out[m], reference[m]) << "frames " << p.name << ", mic " << m;
+    for (uint8_t serial : {0, 1}) {
+        host().SetPropertyByte(kt::PropLayout, serial);
+        for (const FramePattern& p : Patterns) {
+            host().Reset();
+            const auto out = RunStream(input, p.frames, 4);
+            for (int m = 0; m < 4; ++m) {
+                EXPECT_EQ(out[m], reference[m]) << "frames " << p.name << ", mic " << m << ", serial " << int(serial);
+            }
         }
     }
+}
+
+// 500 microphones, integer delays 0 to 499 samples on top of the latency.
+TEST_F(Process, FiveHundredMicrophones) {
+    host().SetPropertyInt(kt::PropMicCount, 500);
+    SetIntegerDelays(90.0);
+    const std::vector<double> input = kt::NoiseSignal(4096, 12);
+    host().Reset();
+    const auto out = RunStream(input, {1024}, 500);
+    for (int m = 0; m < 500; ++m) {
+        ASSERT_TRUE(kt::IsDelayedCopy(out[m], input, Latency + m, 1e-9)) << "mic " << m;
+    }
+}
+
+// Spacing 0 (a write of -1 clamps to it): every microphone hears the same.
+TEST_F(Process, SpacingZeroGivesIdenticalMicrophones) {
+    host().SetPropertyDouble(kt::PropDirection, 45.0);
+    host().SetPropertyDouble(kt::PropSpacing, -1.0);
+    const std::vector<double> input = kt::NoiseSignal(3000, 13);
+    host().Reset();
+    const auto out = RunStream(input, {1000}, 4);
+    for (int m = 0; m < 4; ++m) EXPECT_TRUE(kt::IsDelayedCopy(out[m], input, Latency, 1e-12)) << "mic " << m;
 }
 
 // A fractional delay: the output is the input convolved with the truncated
