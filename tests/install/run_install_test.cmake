@@ -12,6 +12,7 @@ function(run what)
     message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
   endif()
   message(STATUS "${what}: ok\n${out}")
+  set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
@@ -70,6 +71,10 @@ run("run the pkg-config build" ${WORK_DIR}/fft_consumer_pkgconfig)
 # The installed tool finds the installed module at ../lib/kestrivox relative to itself.
 if(HAVE_TOOL)
   run("installed kestrivox info" ${CMAKE_COMMAND} -E env --unset=KESTRIVOX_MODULE ${prefix}/bin/kestrivox info)
+  string(FIND "${run_output}" "${prefix}/lib/kestrivox/kestrivox.so" found)
+  if(found LESS 0)
+    message(FATAL_ERROR "the installed tool did not load the installed module:\n${run_output}")
+  endif()
 endif()
 
 # The installed Python package finds the installed C API relative to itself (64-bit builds: the
