@@ -1,5 +1,5 @@
 // Entry points of the straight-line small-order kernels. The kernel bodies
-// are generated code in the three .inc files below, included into this one
+// are generated code in the .inc files below, included into this one
 // translation unit so that each dispatch inlines its kernel.
 #include "fft/small_kernels.h"
 
@@ -8,11 +8,12 @@
 
 #include "fft/small_kernels_constants.h"
 
-// On a target without vector registers (i386 without SSE) GCC notes that
-// passing the two-double vectors by value would differ from an SSE build's
-// ABI; they live only inside this file's inlined kernels, so no such call
-// crosses a library boundary. (GCC reports it when it emits code, at the
-// end of the file, so the setting holds for the whole file.)
+// Where the target lacks the vector registers (i386 without SSE; AVX vectors
+// in the x86-64 baseline) GCC notes that passing these vectors by value would
+// differ from the ABI of a build that has them; they live only inside this
+// file's inlined kernels, so no such call crosses a library boundary. (GCC
+// reports it when it emits code, at the end of the file, so the setting holds
+// for the whole file.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "fft/small_kernels_vector.h"
@@ -29,7 +30,9 @@ namespace {
 
 // The AVX kernels run when the processor has AVX, unless the environment
 // variable KESTRIVOX_FFT_BASELINE (set, not "0") asks for the baseline code.
-// Decided once while the library loads, so a transform only reads a constant.
+// Decided once while the library loads, so a transform only reads a constant
+// (a transform run by another file's static initialiser before this one may
+// still see false, and then simply takes the baseline kernels).
 bool ChooseAvx() {
   const char* baseline = std::getenv("KESTRIVOX_FFT_BASELINE");
   if (baseline != nullptr && baseline[0] != '\0' && std::strcmp(baseline, "0") != 0) return false;
