@@ -91,8 +91,11 @@ class ArraySimulator:
         return False
 
     def __del__(self):
-        if getattr(self, "_handle", None):
-            self.close()
+        try:
+            if getattr(self, "_handle", None):
+                self.close()
+        except Exception:  # interpreter shutdown may already have torn down the library binding
+            pass
 
     def _live(self):
         if not self._handle:
@@ -115,8 +118,9 @@ class ArraySimulator:
             raise ValueError(f"a Serial block of {mics} x {frames} values does not fit the effect's pin")
         if out is None:
             out = np.empty((mics, frames), dtype=np.float64)
-        elif out.dtype != np.float64 or out.shape != (mics, frames) or not out.flags.c_contiguous:
-            raise ValueError(f"out must be a C-contiguous float64 array of shape {(mics, frames)}")
+        elif (not isinstance(out, np.ndarray) or out.dtype != np.float64 or out.shape != (mics, frames)
+              or not out.flags.c_contiguous or not out.flags.writeable):
+            raise ValueError(f"out must be a writeable C-contiguous float64 array of shape {(mics, frames)}")
         if frames:
             self._process_into(handle, samples, 0, frames, out, 0, frames)
         return out

@@ -128,3 +128,16 @@ def test_simulators_are_independent(rng):
 
 def test_latency_constant():
     assert kestrivox.LATENCY == LATENCY == 1536
+
+
+def test_simulators_on_several_threads_give_the_sequential_results(rng):
+    # ctypes releases the GIL during each call, so the hosts really run side by side.
+    from concurrent.futures import ThreadPoolExecutor
+
+    signals = [rng.standard_normal(20000) for _ in range(6)]
+    settings = [dict(mics=3 + k, spacing=0.01 * (k + 1), direction=-60.0 + 25 * k) for k in range(6)]
+    want = [kestrivox.simulate(x, RATE, **s) for x, s in zip(signals, settings)]
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        got = list(pool.map(lambda args: kestrivox.simulate(args[0], RATE, **args[1]), zip(signals, settings)))
+    for k, (g, w) in enumerate(zip(got, want)):
+        np.testing.assert_array_equal(g, w, err_msg=f"simulation {k}")
