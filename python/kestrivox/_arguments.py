@@ -11,8 +11,9 @@ SWEEPS = {"none": 0, "slow": 1, "medium": 2, "fast": 3}
 LAYOUTS = {"parallel": 0, "serial": 1}
 
 
-def signal(value, name="signal"):
-    """A 1-D floating-point signal as a contiguous float64 array (a copy only when needed)."""
+def signal(value, name="signal", one_call=False):
+    """A 1-D floating-point signal as a contiguous float64 array (a copy only when needed). `one_call`:
+    it goes to the effect in a single Process call, whose frame count is an int32."""
     if isinstance(value, (str, bytes)):
         raise TypeError(f"{name} must be a 1-D array of floats, not {type(value).__name__}")
     array = np.asarray(value)
@@ -23,7 +24,7 @@ def signal(value, name="signal"):
         )
     if array.ndim != 1:
         raise ValueError(f"{name} must be one-dimensional (one channel), got shape {array.shape}")
-    if array.size > INT32_MAX:
+    if one_call and array.size > INT32_MAX:
         raise ValueError(f"{name} has {array.size} samples; at most {INT32_MAX} fit in one call")
     return np.ascontiguousarray(array, dtype=np.float64)
 

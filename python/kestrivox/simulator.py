@@ -111,7 +111,7 @@ class ArraySimulator:
         shape that receives the result.
         """
         handle = self._live()
-        samples = check.signal(block, "block")
+        samples = check.signal(block, "block", one_call=True)
         frames = samples.size
         mics = self.mics
         if self.layout == "serial" and mics * frames > check.INT32_MAX:
