@@ -6,7 +6,8 @@
 // fourth full double, so for |q| < 2^27 every product q P_k of the first three
 // is exact and x - q P1 is exact (Sterbenz); the rest is accumulated with
 // error-free sums. sin r and cos r come from the classic minimax kernels for
-// [-pi/4, pi/4] (error below 1 ulp, with the correction for lo), and the
+// [-pi/4, pi/4] (error below 1 ulp, with the correction for lo; the polynomial
+// steps use fused multiply-adds, the compensated terms do not), and the
 // quadrant q mod 4 picks and signs them. Lanes beyond the reduction's range
 // (|x| > 2^26) or not finite take the C library for the whole vector.
 #include <immintrin.h>
@@ -44,6 +45,8 @@ inline __m256d Set(double v) { return _mm256_set1_pd(v); }
 inline __m256d Add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
 inline __m256d Sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
 inline __m256d Mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+// a b + c with one rounding (polynomial steps only).
+inline __m256d MulAdd(__m256d a, __m256d b, __m256d c) { return _mm256_fmadd_pd(a, b, c); }
 
 // s + err = a + b exactly.
 inline void TwoSum(__m256d a, __m256d b, __m256d& s, __m256d& err) {
@@ -57,8 +60,7 @@ inline __m256d KernelSin(__m256d hi, __m256d lo) {
     const __m256d z = Mul(hi, hi);
     const __m256d w = Mul(z, z);
     // r = S2 + z (S3 + z S4) + z w (S5 + z S6)
-    const __m256d r = Add(Add(Set(S2), Mul(z, Add(Set(S3), Mul(z, Set(S4))))),
-                          Mul(Mul(z, w), Add(Set(S5), Mul(z, Set(S6)))));
+    const __m256d r = MulAdd(Mul(z, w), MulAdd(z, Set(S6), Set(S5)), MulAdd(z, MulAdd(z, Set(S4), Set(S3)), Set(S2)));
     const __m256d v = Mul(z, hi);
     // hi - ((z (lo/2 - v r) - lo) - v S1)
     const __m256d inner = Sub(Mul(z, Sub(Mul(Set(0.5), lo), Mul(v, r))), lo);
@@ -70,8 +72,8 @@ inline __m256d KernelCos(__m256d hi, __m256d lo) {
     const __m256d z = Mul(hi, hi);
     const __m256d w = Mul(z, z);
     // r = z (C1 + z (C2 + z C3)) + w^2 (C4 + z (C5 + z C6))
-    const __m256d r = Add(Mul(z, Add(Set(C1), Mul(z, Add(Set(C2), Mul(z, Set(C3)))))),
-                          Mul(Mul(w, w), Add(Set(C4), Mul(z, Add(Set(C5), Mul(z, Set(C6)))))));
+    const __m256d r = MulAdd(Mul(w, w), MulAdd(z, MulAdd(z, Set(C6), Set(C5)), Set(C4)),
+                             Mul(z, MulAdd(z, MulAdd(z, Set(C3), Set(C2)), Set(C1))));
     const __m256d hz = Mul(Set(0.5), z);
     const __m256d one = Set(1.0);
     const __m256d big = Sub(one, hz);
@@ -132,6 +134,23 @@ void CosSinBlock(const double* phases, double* cosOut, double* sinOut) {
 
 void CosSinPhasesAvx2(const double* phases, double* cosOut, double* sinOut, int32_t count) {
     int32_t j = 0;
+    // Two vectors per step keep both FMA pipes busy.
+    for (; j + 8 <= count; j += 8) {
+        const __m256d x0 = _mm256_loadu_pd(phases + j);
+        const __m256d x1 = _mm256_loadu_pd(phases + j + 4);
+        if (!InRange(x0) || !InRange(x1)) {
+            CosSinBlock(phases + j, cosOut + j, sinOut + j);
+            CosSinBlock(phases + j + 4, cosOut + j + 4, sinOut + j + 4);
+            continue;
+        }
+        __m256d c0, s0, c1, s1;
+        CosSin4(x0, c0, s0);
+        CosSin4(x1, c1, s1);
+        _mm256_storeu_pd(cosOut + j, c0);
+        _mm256_storeu_pd(sinOut + j, s0);
+        _mm256_storeu_pd(cosOut + j + 4, c1);
+        _mm256_storeu_pd(sinOut + j + 4, s1);
+    }
     for (; j + 4 <= count; j += 4) {
         CosSinBlock(phases + j, cosOut + j, sinOut + j);
     }
