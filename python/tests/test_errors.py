@@ -116,3 +116,17 @@ def test_library_dir_without_the_library_is_a_clear_error(tmp_path):
     done = run_python("import kestrivox", KESTRIVOX_LIBRARY_DIR=str(tmp_path))
     assert done.returncode != 0
     assert "cannot find the C API library" in done.stderr and str(tmp_path) in done.stderr
+
+
+def test_module_from_the_environment_is_used(tmp_path):
+    missing = tmp_path / "elsewhere.so"
+    build = Path(kestrivox.library_path).resolve().parent.parent
+    code = ("import kestrivox\n"
+            "print(kestrivox.default_module_path())\n"
+            "try:\n"
+            "    kestrivox.ArraySimulator(48000)\n"
+            "except FileNotFoundError as e:\n"
+            "    print('missing', e.filename)\n")
+    done = run_python(code, KESTRIVOX_BUILD_DIR=str(build), KESTRIVOX_MODULE=str(missing))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n")[:2] == [str(missing), f"missing {missing}"]

@@ -166,3 +166,11 @@ def test_output_length_rule():
     assert kestrivox.output_length(100, RATE, 4, 343.7 / RATE, -90.0) == 100 + 1536 + 3
     step = 0.01 * np.sin(30 * PI / 180) / 343.7 * RATE
     assert kestrivox.output_length(100, RATE, 4, 0.01, 30.0) == 100 + 1536 + int(np.ceil(3 * step)) + 512
+
+
+def test_strided_and_foreign_byte_order_input(rng):
+    x = rng.standard_normal(4000)
+    want = kestrivox.simulate(x[::2].copy(), RATE, mics=2, spacing=0.02, direction=20.0)
+    np.testing.assert_array_equal(kestrivox.simulate(x[::2], RATE, mics=2, spacing=0.02, direction=20.0), want)
+    swapped = x[::2].astype(">f8")
+    np.testing.assert_array_equal(kestrivox.simulate(swapped, RATE, mics=2, spacing=0.02, direction=20.0), want)
