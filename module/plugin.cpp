@@ -163,13 +163,21 @@ void PlugIn::ClearStreamState() noexcept {
 bool PlugIn::AllocateMicBuffers() noexcept {
     const std::uintptr_t pageOffset = PageOffsetOf(timeBuffer);
     const int32_t count = micCount > 0 ? micCount : 0;
-    bool ok = (micFilters = NewPointerArray(count)) != nullptr;
+    bool ok = true;
+    // Every filter first, then every output block.
+    micFilters = NewPointerArray(count);
+    ok = micFilters != nullptr;
     for (int32_t i = 0; ok && i < count; ++i) {
-        ok = (micFilters[i] = NewZeroedDoubles(TransformLength, pageOffset)) != nullptr;
+        micFilters[i] = NewZeroedDoubles(TransformLength, pageOffset);
+        ok = micFilters[i] != nullptr;
     }
-    ok = ok && (micBlocks = NewPointerArray(count)) != nullptr;
+    if (ok) {
+        micBlocks = NewPointerArray(count);
+        ok = micBlocks != nullptr;
+    }
     for (int32_t i = 0; ok && i < count; ++i) {
-        ok = (micBlocks[i] = NewZeroedDoubles(BlockLength, pageOffset)) != nullptr;
+        micBlocks[i] = NewZeroedDoubles(BlockLength, pageOffset);
+        ok = micBlocks[i] != nullptr;
     }
     if (!ok) {
         // Keep the arrays and the count in step: no microphones at all.
