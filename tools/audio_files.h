@@ -29,7 +29,8 @@ enum class SampleFormat { Float, Double, Pcm16, Pcm24 };
 const char* SampleFormatName(SampleFormat format);
 
 // libsndfile's container for the extension of `path`; throws UsageError when
-// the extension names none this tool writes.
+// the extension names none this tool writes. WAV files with more than two
+// channels use the extensible header.
 int ContainerFor(const std::string& path, int32_t channels);
 
 class AudioWriter {

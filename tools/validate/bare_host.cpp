@@ -302,6 +302,12 @@ void BareHost::LoadInput(const double* input, int32_t frames) {
 int32_t BareHost::ProcessPrepared() { return effect_->Process(inputPointers_, outputPointers_.data(), 0); }
 
 int32_t BareHost::Process(const double* input, int32_t frames) {
+    EnsurePrepared(frames);
+    LoadInput(input, frames);
+    return ProcessPrepared();
+}
+
+void BareHost::EnsurePrepared(int32_t frames) {
     if (frames != settings_.frameSize) ChangeFrameSize(frames);
     if (frames != preparedFrames_ || outputs_.size() != static_cast<std::size_t>(pinCount_)) {
         PreparePins(frames);
@@ -314,8 +320,6 @@ int32_t BareHost::Process(const double* input, int32_t frames) {
             }
         }
     }
-    LoadInput(input, frames);
-    return ProcessPrepared();
 }
 
 std::string BareHost::BufferViolations() const {

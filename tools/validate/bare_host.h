@@ -86,7 +86,10 @@ public:
     void LoadInput(const double* input, int32_t frames);
     // effect->Process on the prepared buffers only. [no allocation]
     int32_t ProcessPrepared();
-    // LoadInput, PreparePins when needed (frame count differs from the host's:
+    // ChangeFrameSize when `frames` differs from the host's frame size, and
+    // PreparePins when the buffers do not fit the pin table. [may allocate]
+    void EnsurePrepared(int32_t frames);
+    // EnsurePrepared, LoadInput, ProcessPrepared. PreparePins when needed (frame count differs from the host's:
     // ChangeFrameSize first), Process; returns Process's result.
     int32_t Process(const double* input, int32_t frames);
     // After a Process call: writes past a buffer, a written input, unwritten

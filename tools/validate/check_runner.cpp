@@ -28,7 +28,7 @@ void AddFigures(Figures& total, const Figures& part) {
     total.samplesCompared += part.samplesCompared;
 }
 
-void ClearStatus(CheckStatus& status) { std::memset(&status, 0, sizeof status); }
+void ClearStatus(CheckStatus& status) { status = CheckStatus{}; }
 
 CheckOutcome OutcomeFrom(const CheckDefinition& check, const CheckStatus& status) {
     CheckOutcome outcome;

@@ -88,7 +88,7 @@ void StreamModel::Append(const double* input, int32_t count) {
 
 bool StreamModel::FiniteWindow(int64_t s) const {
     const int64_t k = s / BlockLength;  // output block; computed from input blocks k - 2 and k - 1
-    for (int64_t b = k - 2; b < k; ++b) {
+    for (int64_t b = k - windowBlocks_; b < k; ++b) {
         if (b >= 0 && static_cast<std::size_t>(b) < blockNonFinite_.size() && blockNonFinite_[static_cast<std::size_t>(b)]) {
             return false;
         }

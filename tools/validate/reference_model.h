@@ -53,8 +53,13 @@ public:
 
     // Samples since the last Reset.
     int64_t position() const { return static_cast<int64_t>(history_.size()); }
-    // True when output sample `s` depends only on finite input.
+    // True when output sample `s` depends only on finite input: the input
+    // blocks it is computed from (the `windowBlocks` before its own) held no
+    // NaN or infinity.
     bool FiniteWindow(int64_t s) const;
+    // 2 by the block machinery (the input stays in the time buffer for two
+    // blocks); a larger value states a looser recovery bound.
+    void SetWindowBlocks(int32_t blocks) { windowBlocks_ = blocks; }
     // The output of `mic` at stream position s (< position()).
     long double Expected(int32_t mic, int64_t s);
     // The error allowed at s for `mic`: round-off of the effect's
@@ -78,6 +83,7 @@ private:
     std::vector<uint8_t> blockNonFinite_;     // input block k held a NaN or infinity
     std::vector<std::pair<int64_t, int64_t>> zeroRanges_;
     double inputPeak_ = 0.0;
+    int32_t windowBlocks_ = 2;
     std::map<std::pair<int32_t, int32_t>, FilterTapsLd> taps_;
 };
 

@@ -1,5 +1,8 @@
 #include "tools/validate/stream_session.h"
 
+#include "host/allocation_probe.h"
+#include "tools/validate/probe_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -46,6 +49,58 @@ bool Session::Start(HostSettings settings, bool reset) {
     CheckPins();
     if (reset) Reset();
     return true;
+}
+
+template <typename Call>
+void Session::Effect(Call&& call) {
+    if (!counting_) {
+        call();
+        return;
+    }
+    host::ProbeScope scope;
+    call();
+    effectOutstanding_ += Outstanding(scope.counts());
+}
+
+bool Session::StartInjected(HostSettings settings, uint64_t failAt, bool failAfter, int64_t& outstanding,
+                            uint64_t& injected) {
+    context_.Step("LoadEffect with allocation %llu%s failing", static_cast<unsigned long long>(failAt),
+                  failAfter ? " and every later one" : "");
+    ++context_.figures().operations;
+    bool loaded = false;
+    {
+        host::ProbeScope scope;
+        scope.FailAllocation(failAt, failAfter);
+        loaded = host_.Load(settings);
+        outstanding += Outstanding(scope.counts());
+        injected += scope.counts().injectedFailures;
+    }
+    effectOutstanding_ += outstanding;
+    if (!loaded) return false;
+    ++context_.figures().instancesLoaded;
+    settings_ = EffectSettings{};
+    sampleRate_ = settings.sampleRate;
+    model_ = StreamModel();
+    FiltersChanged();
+    CheckPins();
+    return true;
+}
+
+int64_t Session::UnloadCounted() {
+    context_.Step("UnLoadEffect");
+    ++context_.figures().operations;
+    host::ProbeScope scope;
+    host_.Unload();
+    const int64_t outstanding = Outstanding(scope.counts());
+    effectOutstanding_ += outstanding;
+    return outstanding;
+}
+
+void Session::AdoptMicCount(int32_t count) {
+    settings_.micCount = count;
+    model_.ZeroUntilBoundary();
+    FiltersChanged();
+    CheckPins();
 }
 
 void Session::FiltersChanged() {
@@ -120,7 +175,7 @@ void Session::SetMicCount(int32_t count) {
     context_.Step("SetProperty(0, %d) with %d microphones", count, settings_.micCount);
     const uint32_t before = host_.messages().changed[0];
     ++context_.figures().operations;
-    host_.effect()->SetProperty(0, &count, 0);
+    Effect([&] { host_.effect()->SetProperty(0, &count, 0); });
     const bool changed = count != settings_.micCount;
     if (changed) {
         settings_.micCount = ClampCount(count);
@@ -136,7 +191,7 @@ void Session::SetDirection(double degrees) {
     context_.Step("SetProperty(1, %.17g) at direction %.17g", degrees, settings_.directionDeg);
     const uint32_t before = host_.messages().changed[1];
     ++context_.figures().operations;
-    host_.effect()->SetProperty(1, &degrees, 0);
+    Effect([&] { host_.effect()->SetProperty(1, &degrees, 0); });
     // A NaN has no place in the range; the effect keeps its direction.
     const bool changed = !std::isnan(degrees) && degrees != settings_.directionDeg;
     if (changed) {
@@ -152,7 +207,7 @@ void Session::SetSpacing(double metres) {
     context_.Step("SetProperty(3, %.17g) at spacing %.17g", metres, settings_.spacing);
     const uint32_t before = host_.messages().changed[3];
     ++context_.figures().operations;
-    host_.effect()->SetProperty(3, &metres, 0);
+    Effect([&] { host_.effect()->SetProperty(3, &metres, 0); });
     const bool changed = !std::isnan(metres) && metres != settings_.spacing;
     if (changed) {
         settings_.spacing = Clamp(metres, 0.0, 100.0);
@@ -166,7 +221,7 @@ void Session::SetLayout(uint8_t layout) {
     context_.Step("SetProperty(2, %u) in layout %u", layout, settings_.layout);
     const uint32_t before = host_.messages().changed[2];
     ++context_.figures().operations;
-    host_.effect()->SetProperty(2, &layout, 0);
+    Effect([&] { host_.effect()->SetProperty(2, &layout, 0); });
     const bool changed = layout != settings_.layout;
     if (changed) settings_.layout = layout;
     ExpectChanged(2, before, changed);
@@ -178,7 +233,7 @@ void Session::SetSpeed(int32_t speed) {
     context_.Step("SetProperty(5, %d) at speed %d", speed, settings_.speed);
     const uint32_t before = host_.messages().changed[5];
     ++context_.figures().operations;
-    host_.effect()->SetProperty(5, &speed, 0);
+    Effect([&] { host_.effect()->SetProperty(5, &speed, 0); });
     const bool changed = speed != settings_.speed;
     if (changed) settings_.speed = speed;
     ExpectChanged(5, before, changed);
@@ -188,14 +243,14 @@ void Session::SetSpeed(int32_t speed) {
 void Session::Reset() {
     context_.Step("Reset");
     ++context_.figures().operations;
-    host_.effect()->Reset();
+    Effect([&] { host_.effect()->Reset(); });
     model_.Reset();
 }
 
 void Session::ChangeFrameSize(int32_t frames, int32_t flag) {
     context_.Step("FrameSizeChanged(%d, %d) at frame size %d", frames, flag, host_.frameSize());
     ++context_.figures().operations;
-    host_.ChangeFrameSize(frames, flag);
+    Effect([&] { host_.ChangeFrameSize(frames, flag); });
     CheckPins();
 }
 
@@ -203,7 +258,7 @@ void Session::ChangeSampleRate(int32_t rate, int32_t flag) {
     context_.Step("SampleRateChanged(%d, %d) at rate %d", rate, flag, sampleRate_);
     const uint32_t before = host_.messages().changed[4];
     ++context_.figures().operations;
-    host_.ChangeSampleRate(rate, flag);
+    Effect([&] { host_.ChangeSampleRate(rate, flag); });
     const bool changed = flag == 1 && rate != sampleRate_;
     if (changed) {
         sampleRate_ = rate;
@@ -242,7 +297,10 @@ void Session::Process(const double* input, int32_t frames) {
     lastFrames_ = frames;
     ++context_.figures().operations;
     ++context_.figures().processCalls;
-    const int32_t result = host_.Process(input, frames);
+    host_.EnsurePrepared(frames);
+    host_.LoadInput(input, frames);
+    int32_t result = 0;
+    Effect([&] { result = host_.ProcessPrepared(); });
     if (result != 1) context_.Fail("Process returned %d, not 1", result);
     const std::string violation = host_.BufferViolations();
     if (!violation.empty()) context_.Fail("%s", violation.c_str());

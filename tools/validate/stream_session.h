@@ -33,6 +33,24 @@ public:
     // the failure recorded) when LoadEffect returns null.
     bool Start(HostSettings settings, bool reset = true);
 
+    // Start with the allocation probe armed around LoadEffect: allocation
+    // `failAt` (and, with `failAfter`, every later one) fails. Adds what
+    // LoadEffect left allocated to `outstanding` and the failures to `injected`.
+    // False when LoadEffect returned null (nothing recorded as a failure).
+    bool StartInjected(HostSettings settings, uint64_t failAt, bool failAfter, int64_t& outstanding,
+                       uint64_t& injected);
+    // Unloads under the probe; returns allocations made minus frees during it.
+    int64_t UnloadCounted();
+    // The effect now has `count` microphones by its own account (after a
+    // change that may have failed): the model follows, the pins are checked.
+    void AdoptMicCount(int32_t count);
+
+    // Counts every allocation and free the effect makes inside the session's
+    // calls into it (the host's own buffers are made outside those calls).
+    void CountEffectAllocations(bool on) { counting_ = on; }
+    // Allocations the effect made minus those it freed, over the counted calls.
+    int64_t effectOutstanding() const { return effectOutstanding_; }
+
     BareHost& host() { return host_; }
     StreamModel& model() { return model_; }
     const EffectSettings& settings() const { return settings_; }
@@ -86,6 +104,9 @@ private:
     void FiltersChanged();
     void ChooseNullPins();
     void CompareOutputs(int32_t frames);
+    // Runs `call` (a call into the effect), under the probe when counting.
+    template <typename Call>
+    void Effect(Call&& call);
 
     CheckContext& context_;
     BareHost host_;
@@ -107,6 +128,8 @@ private:
     uint64_t subnormals_ = 0;
     uint64_t nonFinite_ = 0;
     uint32_t reportedProblems_ = 0;
+    bool counting_ = false;
+    int64_t effectOutstanding_ = 0;
 };
 
 // Input signals for the checks.

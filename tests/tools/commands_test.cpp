@@ -1,0 +1,111 @@
+// The command surface: help for each command, `info` as a host sees the
+// module, `demo` and `process` without input writing the demo files, and the
+// default module location next to the executable.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/signals.h"
+#include "tests/tools/tool_runner.h"
+
+namespace kestrivox::testing {
+namespace {
+
+TEST(Commands, HelpForEveryCommand) {
+    ScratchFolder folder;
+    struct HelpCase {
+        std::vector<std::string> args;
+        std::string usage;
+    };
+    const HelpCase cases[] = {
+        {{"--help"}, "Usage: kestrivox COMMAND [options]"},
+        {{"process", "--help"}, "Usage: kestrivox process IN OUT [options]"},
+        {{"process", "-h"}, "Usage: kestrivox process IN OUT [options]"},
+        {{"demo", "--help"}, "Usage: kestrivox demo [options]"},
+        {{"info", "--help"}, "Usage: kestrivox info [options]"},
+    };
+    for (const HelpCase& c : cases) {
+        ToolResult r = RunTool(c.args, folder.path());
+        EXPECT_EQ(r.exitCode, 0) << c.args[0];
+        EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << c.args[0] << ": " << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    ToolResult process = RunTool({"process", "--help"}, folder.path());
+    for (const char* option : {"--mics", "--spacing", "--direction", "--sweep", "--layout", "--frame", "--format",
+                               "--align", "--direction-track", "--plot", "--module", "--channel", "--quiet"})
+        EXPECT_NE(process.out.find(option), std::string::npos) << option << " is documented";
+    EXPECT_NE(process.out.find("without samples is refused"), std::string::npos);
+
+    ToolResult bare = RunTool({}, folder.path());
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_NE(bare.err.find("Usage: kestrivox COMMAND"), std::string::npos);
+}
+
+TEST(Commands, InfoShowsWhatTheModuleDeclares) {
+    ScratchFolder folder;
+    ToolResult r = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH}, folder.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* text :
+         {"Display name:  Kestrivox", "Type code:     75", "\"Num Mic\"", "\"Source Direction [deg]\"",
+          "range -90 to 90", "\"Output structure\"", "1 = \"Serial\", 0 = \"Parallel\"", "\"Mic Distance [m]\"",
+          "\"Spatial-Alias Critical Distance[m]\"", "read-only", "\"Circolar Source Moving\"",
+          "list: \"Fast\" = 3, \"Medium\" = 2, \"Slow\" = 1, \"None\" = 0", "Mic[0]", "Mic[3]", "Source Direction",
+          "type 320", "Latency:       1536 samples", "arrives on Mic[0] at sample 1536"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << "missing \"" << text << "\" in:\n" << r.out;
+    // Declarations in the order the effect sends them: 1, 5, 4, 3, 0, 2.
+    std::size_t last = 0;
+    for (const char* index : {"[1]", "[5]", "[4]", "[3]", "[0]", "[2]"}) {
+        std::size_t at = r.out.find(index);
+        ASSERT_NE(at, std::string::npos) << index;
+        EXPECT_GT(at, last) << index << " out of order";
+        last = at;
+    }
+}
+
+TEST(Commands, InfoShowsTheSerialPins) {
+    ScratchFolder folder;
+    ToolResult r = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--layout", "serial", "--mics", "6",
+                            "--frame", "512"},
+                           folder.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("All Mic"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3072 values per frame"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Mic[1]"), std::string::npos) << r.out;
+}
+
+TEST(Commands, DemoWritesItsFilesAndSaysSo) {
+    ScratchFolder folder;
+    ToolResult r = RunTool({"demo", "--module", KESTRIVOX_MODULE_PATH}, folder.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{"kestrivox-demo.svg", "kestrivox-demo.wav"}));
+    Audio out = ReadAudio(folder / "kestrivox-demo.wav");
+    EXPECT_EQ(out.channels.size(), 8u);
+    EXPECT_EQ(out.rate, 48000);
+    for (const char* text : {"8 microphones", "30 degrees", "wrote kestrivox-demo.wav", "wrote kestrivox-demo.svg"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << " in:\n" << r.out;
+}
+
+TEST(Commands, ProcessWithoutInputRunsTheDemo) {
+    ScratchFolder folder;
+    ToolResult r = RunTool({"process", "--module", KESTRIVOX_MODULE_PATH, "--output", "mine.wav", "--plot",
+                            "mine.svg", "--mics", "3"},
+                           folder.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{"mine.svg", "mine.wav"}));
+    EXPECT_EQ(ReadAudio(folder / "mine.wav").channels.size(), 3u);
+}
+
+TEST(Commands, FindsTheModuleNextToTheBuiltExecutable) {
+    // No --module and no KESTRIVOX_MODULE: build/tools/kestrivox finds build/module/kestrivox.so.
+    ScratchFolder folder;
+    ToolResult r = RunTool({"info"}, folder.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("module/kestrivox.so"), std::string::npos) << r.out;
+    ToolResult env = RunTool({"info"}, folder.path(), {{"KESTRIVOX_MODULE", KESTRIVOX_MODULE_PATH}});
+    ASSERT_EQ(env.exitCode, 0) << env.err;
+    EXPECT_NE(env.out.find(std::string("Module:        ") + KESTRIVOX_MODULE_PATH), std::string::npos) << env.out;
+}
+
+}  // namespace
+}  // namespace kestrivox::testing
