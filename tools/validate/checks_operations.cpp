@@ -252,11 +252,13 @@ void CheckHostileProperties(CheckContext& context) {
 
     context.Step("misaligned value pointers");
     {
+        session.SetDirection(12.5);
         alignas(8) unsigned char raw[24] = {};
         const double direction = 12.5;
         std::memcpy(raw + 1, &direction, sizeof direction);
-        effect->SetProperty(1, raw + 1, 0);
-        session.SetDirection(12.5);  // the same value again: no change expected, and the model follows
+        host.ClearMessages();
+        effect->SetProperty(1, raw + 1, 0);  // the value it holds: no change, no message
+        if (host.messages().total != 0) context.Fail("rewriting the direction through a misaligned pointer sent messages");
         int32_t got = 0;
         effect->GetProperty(0, raw + 3);
         std::memcpy(&got, raw + 3, sizeof got);

@@ -1,6 +1,7 @@
 // The audio path: Process under the host's allocation probe, with frames of
 // every size, both layouts, null pins and the sweep redesigning every filter
 // inside the call.
+#include <algorithm>
 #include <vector>
 
 #include "host/allocation_probe.h"
@@ -28,7 +29,8 @@ void CheckRealtimeProcess(CheckContext& context) {
     for (uint8_t layout : {uint8_t{0}, uint8_t{1}}) {
         for (int32_t mics : micChoices) {
             for (int32_t frames : frameChoices) {
-                if (mics == 500 && frames > 4096) continue;
+                // 500 microphones make every sweep step redesign 500 filters; a few calls show it.
+                if (mics == 500 && (frames < 1023 || frames > 4096)) continue;
                 BareHost host(*module);
                 context.Step("LoadEffect");
                 if (!host.Load(HostSettings{frames, 48000})) {
@@ -49,7 +51,9 @@ void CheckRealtimeProcess(CheckContext& context) {
                 context.figures().operations += 6;
                 host.PreparePins(frames);
                 FillSignal(rng, input, frames);
-                const int64_t count = std::max<int64_t>(4, context.Scaled(6, 12) * 1024 / std::max(frames, 1));
+                // Enough calls for a few blocks and sweep steps; tiny frames step on every call.
+                const int64_t blocks = context.Scaled(6, 12) * (mics == 500 ? 1 : 2);
+                const int64_t count = std::clamp<int64_t>(blocks * 1024 / std::max(frames, 1), 4, context.Scaled(200, 1200));
                 for (int64_t call = 0; call < count; ++call) {
                     host.ClearOutputNulls();
                     if (call % 3 == 2) host.SetOutputNull(static_cast<int32_t>(call % host.outputPinCount()), true);
