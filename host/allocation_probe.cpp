@@ -3,6 +3,14 @@
 // is armed on the calling thread.
 #include "host/allocation_probe.h"
 
+// AddressSanitizer owns malloc and its relatives; under it the probe stands
+// down: scopes arm nothing, counts stay zero, ProbeInstalled() is false.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRIVOX_PROBE_INTERPOSES 0
+#else
+#define KESTRIVOX_PROBE_INTERPOSES 1
+#endif
+
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -28,6 +36,7 @@ namespace {
 // Constant-initialised, so reading it needs no TLS initialisation (and no allocation).
 constinit thread_local probe_detail::ProbeState* armed = nullptr;
 
+#if KESTRIVOX_PROBE_INTERPOSES
 // Counts one allocation of `bytes`; false when this one is to fail.
 bool Admit(std::size_t bytes) {
     probe_detail::ProbeState* state = armed;
@@ -88,6 +97,8 @@ void DeleteAny(void* p) noexcept {
     __libc_free(p);
 }
 
+#endif  // KESTRIVOX_PROBE_INTERPOSES
+
 }  // namespace
 
 ProbeScope::ProbeScope() : outer_(armed) { armed = &state_; }
@@ -101,10 +112,11 @@ void ProbeScope::FailAllocation(uint64_t k, bool andAfter) {
     state_.failAfter = andAfter;
 }
 
-bool ProbeInstalled() { return true; }
+bool ProbeInstalled() { return KESTRIVOX_PROBE_INTERPOSES != 0; }
 
 }  // namespace kestrivox::host
 
+#if KESTRIVOX_PROBE_INTERPOSES
 using kestrivox::host::Admit;
 using kestrivox::host::NoteFree;
 
@@ -231,3 +243,5 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     kestrivox::host::DeleteAny(p);
 }
+
+#endif  // KESTRIVOX_PROBE_INTERPOSES

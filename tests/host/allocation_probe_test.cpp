@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/probe_support.h"
+
 namespace {
 
 using kestrivox::host::ProbeInstalled;
@@ -45,9 +47,16 @@ const Route kRoutes[] = {
     {"std::string", [] { std::string s(200, 'x'); sink = s.data(); }},
 };
 
-TEST(AllocationProbe, IsInstalled) { EXPECT_TRUE(ProbeInstalled()); }
+TEST(AllocationProbe, IsInstalledUnlessTheSanitizerOwnsTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_FALSE(ProbeInstalled());
+#else
+    EXPECT_TRUE(ProbeInstalled());
+#endif
+}
 
 TEST(AllocationProbe, CountsEachRouteOnceWithItsFree) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     for (const Route& r : kRoutes) {
         ProbeScope scope;
         r.run();
@@ -58,6 +67,7 @@ TEST(AllocationProbe, CountsEachRouteOnceWithItsFree) {
 }
 
 TEST(AllocationProbe, CountsNothingWhenDisarmed) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     uint64_t inside = 0;
     {
         ProbeScope scope;
@@ -68,6 +78,7 @@ TEST(AllocationProbe, CountsNothingWhenDisarmed) {
 }
 
 TEST(AllocationProbe, CountsOnlyTheArmingThread) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     ProbeScope scope;
     std::thread other([] {
         for (const Route& r : kRoutes) r.run();
@@ -83,6 +94,7 @@ TEST(AllocationProbe, CountsOnlyTheArmingThread) {
 }
 
 TEST(AllocationProbe, CountsLocks) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     std::mutex m;
     ProbeScope scope;
     {
@@ -95,6 +107,7 @@ TEST(AllocationProbe, CountsLocks) {
 }
 
 TEST(AllocationProbe, NestedScopesCountSeparately) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     ProbeScope outer;
     sink = new int(1);
     delete static_cast<int*>(sink);
@@ -112,6 +125,7 @@ TEST(AllocationProbe, NestedScopesCountSeparately) {
 }
 
 TEST(AllocationProbe, FailsTheKthAllocation) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     ProbeScope scope;
     scope.FailAllocation(2);
     void* first = std::malloc(8);
@@ -126,6 +140,7 @@ TEST(AllocationProbe, FailsTheKthAllocation) {
 }
 
 TEST(AllocationProbe, FailedOperatorNewThrowsAndNothrowReturnsNull) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     ProbeScope scope;
     scope.FailAllocation(1);
     EXPECT_THROW(sink = new int(5), std::bad_alloc);

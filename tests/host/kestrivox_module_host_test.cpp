@@ -8,6 +8,7 @@
 
 #include "host/allocation_probe.h"
 #include "tests/common/loaded_module.h"
+#include "tests/common/probe_support.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ TEST_F(KestrivoxInHost, DefaultPinsAsTheHostSeesThem) {
 }
 
 TEST_F(KestrivoxInHost, ProcessAllocatesNothingAndTakesNoLock) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     host().SetPropertyDouble(1, 30.0);
     host().Reset();
     std::vector<double> input(512, 0.25);
@@ -61,6 +63,7 @@ TEST_F(KestrivoxInHost, ProcessAllocatesNothingAndTakesNoLock) {
 }
 
 TEST_F(KestrivoxInHost, TheProbeSeesTheModulesOwnAllocations) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     // A change of the microphone count re-makes the buffers inside the module:
     // proof that the interposers reach into a library loaded with dlopen.
     ProbeScope scope;
@@ -70,6 +73,7 @@ TEST_F(KestrivoxInHost, TheProbeSeesTheModulesOwnAllocations) {
 }
 
 TEST_F(KestrivoxInHost, SweepMessagesFromProcessAllocateNothing) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
     host().SetPropertyInt(5, 3);  // Fast
     host().Reset();
     std::vector<double> input(512, 0.0);
