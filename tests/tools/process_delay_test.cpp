@@ -98,6 +98,20 @@ TEST_F(ProcessDelay, FractionalDelaysFollowTheGeometry) {
     // Fractional delays: the latency, ceil(7 * step) and the filter's half-width.
     EXPECT_EQ(out.frames(), 48000 + Latency + static_cast<int64_t>(std::ceil(7 * step)) + 512);
 
+    // Nothing is lost: run far past the file's end directly; every sample after it is zero.
+    DirectRun run;
+    run.mics = 8;
+    run.spacing = spacing;
+    run.direction = 30;
+    auto longer = RunEffectDirect(run, ReadAudio(folder / "in.wav").channels.at(0), out.frames() + 4096);
+    ASSERT_EQ(longer.size(), 8u);
+    for (int mic = 0; mic < 8; ++mic) {
+        double beyond = 0.0;
+        for (std::size_t n = static_cast<std::size_t>(out.frames()); n < longer[mic].size(); ++n)
+            beyond = std::max(beyond, std::fabs(longer[mic][n]));
+        EXPECT_LT(beyond, 1e-12) << "Mic[" << mic << "] still has signal after the file ends";
+    }
+
     const int64_t first = 4032, length = 96 * 380;  // steady state, whole periods
     const double mic0 = SineDelay(out.channels[0], Rate, hz, first, length);
     for (int mic = 1; mic < 8; ++mic) {
