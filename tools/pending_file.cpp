@@ -36,7 +36,6 @@ void InstallHandlersOnce() {
 
 int Remember(const std::string& path) {
     if (path.size() >= MaxPathBytes) return -1;
-    InstallHandlersOnce();
     for (int i = 0; i < MaxPending; ++i) {
         if (pendingUsed[i] == 0) {
             std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
@@ -72,10 +71,17 @@ PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath
         throw RuntimeError("cannot write '" + finalPath_ + "': it is a directory");
     std::string folder = FolderOf(finalPath_);
     std::string pattern = (folder == "/" ? "" : folder) + "/." + NameOf(finalPath_) + ".kestrivox-XXXXXX";
+    // No signal may end the program between creating the file and noting it for removal.
+    InstallHandlersOnce();
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
     fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
+    int savedErrno = errno;
+    if (fd_ >= 0) slot_ = Remember(pattern);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (fd_ < 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(savedErrno));
     tempPath_ = pattern;
-    slot_ = Remember(tempPath_);
     // mkstemp makes the file private; the finished file gets the usual permissions.
     mode_t mask = ::umask(0);
     ::umask(mask);

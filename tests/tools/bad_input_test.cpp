@@ -3,7 +3,10 @@
 // temporary, left behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -146,6 +149,30 @@ TEST_F(BadInput, ModulesThatCannotBeUsedAreRuntimeErrors) {
                      1, "does not export 'UnLoadEffect'"});
 #endif
     for (const BadCase& c : cases) Check(c);
+}
+
+TEST(InterruptedRun, LeavesNoFileBehind) {
+    // A long run, stopped with SIGINT once its temporary output exists.
+    ScratchFolder folder;
+    WriteAudio(folder / "long.wav", {Rate, {Sine(Rate * 30, Rate, 200)}});
+    const std::vector<std::string> before = folder.List();
+    int pid = SpawnTool({"process", "long.wav", "out.wav", "--mics", "300", "--plot", "p.svg", "--module",
+                         KESTRIVOX_MODULE_PATH},
+                        folder.path());
+    ASSERT_GT(pid, 0);
+    bool temporarySeen = false;
+    for (int i = 0; i < 20000 && !temporarySeen; ++i) {
+        for (const std::string& name : folder.List())
+            if (name.find(".kestrivox-") != std::string::npos) temporarySeen = true;
+        if (!temporarySeen) ::usleep(500);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) GTEST_SKIP() << "the run finished before it could be interrupted";
+    ASSERT_TRUE(temporarySeen) << "no temporary output appeared";
+    ::kill(pid, SIGINT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    EXPECT_EQ(folder.List(), before) << "an interrupted run left a file";
 }
 
 }  // namespace

@@ -103,6 +103,24 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& fold
     return result;
 }
 
+int SpawnTool(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> argvStrings = {KESTRIVOX_TOOL_PATH};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argvStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? static_cast<int>(pid) : -1;
+}
+
 ScratchFolder::ScratchFolder() {
     std::string base = KESTRIVOX_TEST_SCRATCH;
     ::mkdir(base.c_str(), 0755);

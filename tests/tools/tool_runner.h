@@ -22,6 +22,10 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& folder,
                    const std::map<std::string, std::string>& env = {});
 
+// Starts `kestrivox args...` in `folder` without waiting; returns its process id
+// (stdout and stderr go to /dev/null).
+int SpawnTool(const std::vector<std::string>& args, const std::string& folder);
+
 // A fresh empty folder, removed with its contents when the object goes.
 class ScratchFolder {
 public:
