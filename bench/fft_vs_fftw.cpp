@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/long_double_fft.h"
 #include "bench/ratio_svg.h"
 #include "fft/real_fft.h"
@@ -193,6 +195,9 @@ std::string BenchName(CaseKey key, Engine engine) {
 // Prints as the console reporter does and keeps each run's time per call.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so a log file stays plain text.
+  CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
