@@ -226,6 +226,13 @@ std::string FormatNs(double ns) {
 // One table per direction: order, then ours, FFTW and ratio for each placement.
 void PrintTables(const std::vector<int>& orders, std::vector<kestrivox::bench::RatioSeries>* plot) {
   for (Direction d : {Direction::Forward, Direction::Inverse}) {
+    bool anyInDirection = false;
+    for (int order : orders) {
+      for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
+        for (Engine e : {Engine::Ours, Engine::Fftw}) anyInDirection = anyInDirection || Find({order, d, pl}, e);
+      }
+    }
+    if (!anyInDirection) continue;  // a --benchmark_filter left this direction out
     std::printf("\n%s transform, time per call (ratio = ours / FFTW, below 1.00: ours faster)\n", Name(d));
     std::printf("%5s | %11s %11s %6s | %11s %11s %6s\n", "order", "ours", "FFTW", "ratio", "ours", "FFTW", "ratio");
     std::printf("%5s | %30s | %30s\n", "", "out of place", "in place");
