@@ -3,6 +3,8 @@
 // default module location next to the executable.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -105,6 +107,24 @@ TEST(Commands, FindsTheModuleNextToTheBuiltExecutable) {
     ToolResult env = RunTool({"info"}, folder.path(), {{"KESTRIVOX_MODULE", KESTRIVOX_MODULE_PATH}});
     ASSERT_EQ(env.exitCode, 0) << env.err;
     EXPECT_NE(env.out.find(std::string("Module:        ") + KESTRIVOX_MODULE_PATH), std::string::npos) << env.out;
+}
+
+TEST(Commands, FindsTheModuleInTheInstalledLayout) {
+    // prefix/bin/kestrivox finds prefix/lib/kestrivox/kestrivox.so; with neither
+    // place filled it names both.
+    ScratchFolder prefix;
+    for (const char* dir : {"bin", "lib", "lib/kestrivox"}) ASSERT_EQ(::mkdir((prefix / dir).c_str(), 0755), 0);
+    ASSERT_TRUE(CopyFile(KESTRIVOX_TOOL_PATH, prefix / "bin/kestrivox"));
+    ToolResult missing = RunProgram(prefix / "bin/kestrivox", {"info"}, prefix.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("cannot find the effect module"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("bin/../lib/kestrivox/kestrivox.so"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("bin/../module/kestrivox.so"), std::string::npos) << missing.err;
+
+    ASSERT_TRUE(CopyFile(KESTRIVOX_MODULE_PATH, prefix / "lib/kestrivox/kestrivox.so"));
+    ToolResult found = RunProgram(prefix / "bin/kestrivox", {"info"}, prefix.path());
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_NE(found.out.find("/lib/kestrivox/kestrivox.so"), std::string::npos) << found.out;
 }
 
 }  // namespace

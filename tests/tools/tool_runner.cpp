@@ -50,6 +50,21 @@ void RemoveTree(const std::string& path) {
 
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& folder,
                    const std::map<std::string, std::string>& env) {
+    return RunProgram(KESTRIVOX_TOOL_PATH, args, folder, env);
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return false;
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    return out.good() && ::chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                      const std::map<std::string, std::string>& env) {
     // The child's environment: ours, without KESTRIVOX_MODULE, with `env` applied.
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -70,7 +85,7 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& fold
     for (std::string& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argvStrings = {KESTRIVOX_TOOL_PATH};
+    std::vector<std::string> argvStrings = {program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argvStrings) argv.push_back(s.data());

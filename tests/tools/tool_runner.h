@@ -21,6 +21,11 @@ struct ToolResult {
 // (an empty value unsets the variable). KESTRIVOX_MODULE is unset unless given.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& folder,
                    const std::map<std::string, std::string>& env = {});
+// The same for another copy of the program.
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                      const std::map<std::string, std::string>& env = {});
+// Copies a file, keeping its permission bits; false on failure.
+bool CopyFile(const std::string& from, const std::string& to);
 
 // Starts `kestrivox args...` in `folder` without waiting; returns its process id
 // (stdout and stderr go to /dev/null).
