@@ -1,0 +1,61 @@
+// Each deliberately faulty module is caught by the check made for its fault,
+// with a message that says what went wrong, and a crash in one check does not
+// end the run.
+#include <gtest/gtest.h>
+
+#include "tests/common/loaded_module.h"
+#include "tests/validate/validator_test_support.h"
+#include "tools/validate/probe_support.h"
+
+namespace kestrivox::testing {
+namespace {
+
+struct FaultCase {
+    const char* name;
+    const char* path;
+    const char* check;    // the check that must fail
+    const char* message;  // a piece of its message
+    bool needsProbe;      // the fault is only visible to the allocation probe
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultyModule : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultyModule, IsCaughtByItsCheck) {
+    const FaultCase& fault = GetParam();
+    if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
+    if (fault.needsProbe && !validate::ProbeCounts()) GTEST_SKIP() << "the allocation probe is inactive in this build";
+    const validate::RunReport report = RunValidator(fault.path, 1, 11);
+    ASSERT_EQ(report.outcomes.size(), validate::AllChecks().size()) << "the run ended early";
+    EXPECT_GT(report.failed, 0);
+    const validate::CheckOutcome* outcome = FindOutcome(report, fault.check);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_FALSE(outcome->passed) << fault.check << " passed on " << fault.name;
+    EXPECT_NE(outcome->detail.find(fault.message), std::string::npos)
+        << "message of " << fault.check << ": " << outcome->detail;
+    // The wrapper is the real effect in every other respect.
+    const validate::CheckOutcome* description = FindOutcome(report, "module.description");
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(description->passed) << description->detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyModule,
+    ::testing::Values(FaultCase{"allocates", FAULTY_ALLOCATES_PATH, "realtime.process", "allocations", true},
+                      FaultCase{"writes_past", FAULTY_WRITES_PAST_PATH, "signal.buffers", "written past its end", false},
+                      FaultCase{"returns_nan", FAULTY_RETURNS_NAN_PATH, "stream.frame_sizes", "from finite input", false},
+                      FaultCase{"crashes", FAULTY_CRASHES_PATH, "signal.buffers", "crashed", false}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+
+// Only the fault's own kind of check fails: a module that only allocates in
+// Process passes the stream and signal checks.
+TEST(FaultyModuleScope, AllocatingModuleStillProducesTheRightStream) {
+    if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
+    const validate::RunReport report =
+        RunValidator(FAULTY_ALLOCATES_PATH, 1, 12, {"stream.frame_sizes", "signal.silence", "threads.instance_isolation"});
+    EXPECT_EQ(report.failed, 0) << Failures(report);
+}
+
+}  // namespace
+}  // namespace kestrivox::testing
