@@ -21,6 +21,12 @@
 namespace kestrivox::fft {
 namespace {
 
+// One double read on its own. The inverse transform of N = 2 runs its kernel
+// on two values it has just stored one by one; a paired 16-byte load of them,
+// which the compiler would otherwise form, has to wait until both stores have
+// left the store buffer, several times the cost of the kernel itself.
+[[gnu::always_inline]] inline double ReadAlone(const double* p) { return *static_cast<const volatile double*>(p); }
+
 #include "fft/small_kernels_real_forward.inc"
 #include "fft/small_kernels_real_inverse.inc"
 #include "fft/small_kernels_complex32.inc"
