@@ -2,6 +2,7 @@
 // After the stage of span L every group of L consecutive values holds the
 // L-point transform of its inputs in natural order.
 #include "fft/kernels.h"
+#include "fft/simd_dispatch.h"
 
 namespace kestrivox::fft {
 
@@ -133,8 +134,20 @@ void ComplexKernel(double* data, int32_t M, const double* table) {
 
 }  // namespace
 
-void ComplexForwardKernel(double* data, int32_t M, const double* table) { ComplexKernel<false>(data, M, table); }
+void ComplexForwardKernel(double* data, int32_t M, const double* table) {
+    if (M >= 16 && UseAvx2()) {
+        avx2::ComplexKernel(data, M, table, false);
+    } else {
+        ComplexKernel<false>(data, M, table);
+    }
+}
 
-void ComplexInverseKernel(double* data, int32_t M, const double* table) { ComplexKernel<true>(data, M, table); }
+void ComplexInverseKernel(double* data, int32_t M, const double* table) {
+    if (M >= 16 && UseAvx2()) {
+        avx2::ComplexKernel(data, M, table, true);
+    } else {
+        ComplexKernel<true>(data, M, table);
+    }
+}
 
 }  // namespace kestrivox::fft

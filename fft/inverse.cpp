@@ -5,6 +5,7 @@
 
 #include "fft/kernels.h"
 #include "fft/real_fft.h"
+#include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
 #if KESTRIVOX_FFT_HAVE_SMALL_KERNELS
@@ -23,7 +24,17 @@ void RearrangeEdgeFirst(const double* src, double* dst, int64_t n) {
         return;
     }
     const double nyquist = src[n - 1];
-    std::memmove(dst + 2, src + 1, static_cast<size_t>(n - 2) * sizeof(double));
+    if (src != dst) {
+        std::memcpy(dst + 2, src + 1, static_cast<size_t>(n - 2) * sizeof(double));
+    } else if (kf::UseAvx2()) {
+        kf::avx2::ShiftUpOne(dst + 1, n - 2);
+    } else {
+        // From the top down, so every value is read before its place is written.
+        for (int64_t e = n - 3; e >= 1; e -= 2) {
+            dst[e + 2] = dst[e + 1];
+            dst[e + 1] = dst[e];
+        }
+    }
     dst[0] = src[0];
     dst[1] = nyquist;
 }
@@ -85,13 +96,16 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
     kf::WorkArea work;
     if (!work.Acquire(spec, workBuffer)) return FftErrNoMemory;
 
-    RearrangeEdgeFirst(src, dst, n);
-    if (order <= 6) return InverseSmall(dst, spec);
-
     const int32_t half = static_cast<int32_t>(n / 2);
     const int32_t m = order - 1;
-    InverseEdgeBins(dst);
-    kf::InverseRealMerge(dst, half, spec->inverseMerge);
+    if (order >= 7 && order < kf::kTwoLevelSplitOrder && kf::UseAvx2()) {
+        kf::avx2::InverseRearrangeMerge(src, dst, half, spec->inverseMerge);
+    } else {
+        RearrangeEdgeFirst(src, dst, n);
+        if (order <= 6) return InverseSmall(dst, spec);
+        InverseEdgeBins(dst);
+        kf::InverseRealMerge(dst, half, spec->inverseMerge);
+    }
     kf::BitReverseInPlace(dst, half, spec->bitReversal);
     if (order <= 11) {
         kf::ComplexInverseKernel(dst, half, spec->radix4Twiddles);

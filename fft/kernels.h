@@ -35,13 +35,19 @@ void InverseRadix2Combine(double* data, int32_t total, int32_t block, const doub
 
 // The 2048-point complex transform of bit-reversed input: two 1024-point kernels
 // (each scaled when the direction is scaled), then the radix-2 join.
-void ForwardTwoBlock(const RealFftSpec* spec, double* data);
+// firstPassDone: the leaves' first pass already ran, fused with the permutation.
+void ForwardTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone = false);
 void InverseTwoBlock(const RealFftSpec* spec, double* data);
 
 // One level of the row/column decomposition of a 2^m-point complex transform of
 // bit-reversed input, at depth `depth`; work: 64-byte aligned, 64 L bytes.
-void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work);
+void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work,
+                         bool firstPassDone = false);
 void InverseLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work);
+
+// Length of the leaves (the blocks the innermost kernel transforms) of a 2^m-point
+// complex transform: 2^m itself up to 2^10, else 256, 512 or 1024.
+int32_t LeafLength(int32_t m);
 
 }  // namespace kestrivox::fft
 

@@ -3,6 +3,7 @@
 // gathered four at a time with their twiddles into the work area, transformed
 // and scattered back).
 #include "fft/kernels.h"
+#include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 
 namespace kestrivox::fft {
@@ -52,24 +53,39 @@ void Kernel(double* data, int32_t M, const double* table) {
     }
 }
 
+// A leaf's kernel; when the first pass already ran (fused with the permutation), only the rest.
+template <bool kInverse>
+void LeafKernel(double* data, int32_t M, const double* table, bool firstPassDone) {
+    if (firstPassDone) {
+        avx2::LaterStages(data, M, table, kInverse);
+    } else {
+        Kernel<kInverse>(data, M, table);
+    }
+}
+
 template <bool kInverse>
 bool Scaled(const RealFftSpec* spec) {
     return (kInverse ? spec->scaleInverse : spec->scaleForward) == 1;
 }
 
 template <bool kInverse>
-void TwoBlock(const RealFftSpec* spec, double* data) {
+void TwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) {
     // Second block first, then the first, each scaled right after its kernel.
     for (int32_t b = 1; b >= 0; --b) {
         double* blockData = data + 2 * kLeafLength * b;
-        Kernel<kInverse>(blockData, kLeafLength, spec->radix4Twiddles);
+        LeafKernel<kInverse>(blockData, kLeafLength, spec->radix4Twiddles, firstPassDone);
         if (Scaled<kInverse>(spec)) ScaleDoubles(spec->scale, blockData, 2 * kLeafLength);
     }
-    Radix2Combine<kInverse>(data, 2 * kLeafLength, kLeafLength, spec->radix2Combine);
+    if (UseAvx2()) {
+        avx2::Radix2Combine(data, kLeafLength, spec->radix2Combine, kInverse);
+    } else {
+        Radix2Combine<kInverse>(data, 2 * kLeafLength, kLeafLength, spec->radix2Combine);
+    }
 }
 
 template <bool kInverse>
-void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* __restrict work) {
+void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* __restrict work,
+                  bool firstPassDone) {
     const int32_t k = LevelSplit(m);
     const int32_t rowOrder = m - k;
     const int32_t rows = 1 << k;           // h
@@ -79,12 +95,12 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
     for (int32_t r = 0; r < rows; ++r) {
         double* row = data + 2 * int64_t{rowLength} * r;
         if (rowOrder <= 10) {
-            Kernel<kInverse>(row, rowLength, spec->radix4Twiddles);
+            LeafKernel<kInverse>(row, rowLength, spec->radix4Twiddles, firstPassDone);
             if (Scaled<kInverse>(spec)) ScaleDoubles(spec->scale, row, 2 * rowLength);
         } else if (LevelSplit(rowOrder) != 0) {
-            LevelCombine<kInverse>(spec, row, rowOrder, depth + 1, work);
+            LevelCombine<kInverse>(spec, row, rowOrder, depth + 1, work, firstPassDone);
         } else {
-            TwoBlock<kInverse>(spec, row);
+            TwoBlock<kInverse>(spec, row, firstPassDone);
         }
     }
 
@@ -93,29 +109,43 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
     const double* __restrict t = spec->levelTwiddles[depth];
     const double* columnTable = spec->levelRadix4[depth];
     const int64_t rowStride = 2 * int64_t{rowLength};
+    const bool vector = UseAvx2();
     for (int32_t u = 0; u < rowLength; u += 4) {
-        const double* src = data + 2 * u;
-        for (int32_t r = 0; r < rows; ++r, src += rowStride, t += 8) {
-            for (int32_t j = 0; j < 4; ++j) {
-                const double xr = src[2 * j], xi = src[2 * j + 1];
-                const double wr = t[2 * j], wi = t[2 * j + 1];
-                double* w = work + 2 * (int64_t{j} * rows + r);
-                if constexpr (kInverse) {
-                    w[0] = xr * wr + xi * wi;
-                    w[1] = xi * wr - xr * wi;
-                } else {
-                    w[0] = xr * wr - xi * wi;
-                    w[1] = xr * wi + xi * wr;
+        if (vector) {
+            avx2::GatherColumns(data + 2 * u, rowStride, rows, t, work, kInverse);
+            t += 8 * int64_t{rows};
+        } else {
+            const double* src = data + 2 * u;
+            for (int32_t r = 0; r < rows; ++r, src += rowStride, t += 8) {
+                for (int32_t j = 0; j < 4; ++j) {
+                    const double xr = src[2 * j], xi = src[2 * j + 1];
+                    const double wr = t[2 * j], wi = t[2 * j + 1];
+                    double* w = work + 2 * (int64_t{j} * rows + r);
+                    if constexpr (kInverse) {
+                        w[0] = xr * wr + xi * wi;
+                        w[1] = xi * wr - xr * wi;
+                    } else {
+                        w[0] = xr * wr - xi * wi;
+                        w[1] = xr * wi + xi * wr;
+                    }
                 }
             }
         }
-        for (int32_t j = 0; j < 4; ++j) Kernel<kInverse>(work + 2 * int64_t{j} * rows, rows, columnTable);
-        double* dst = data + 2 * u;
-        for (int32_t v = 0; v < rows; ++v, dst += rowStride) {
-            for (int32_t j = 0; j < 4; ++j) {
-                const double* w = work + 2 * (int64_t{j} * rows + v);
-                dst[2 * j] = w[0];
-                dst[2 * j + 1] = w[1];
+        if (vector) {
+            avx2::ComplexKernelBatch(work, rows, 4, columnTable, kInverse);
+        } else {
+            for (int32_t j = 0; j < 4; ++j) Kernel<kInverse>(work + 2 * int64_t{j} * rows, rows, columnTable);
+        }
+        if (vector) {
+            avx2::ScatterColumns(work, data + 2 * u, rowStride, rows);
+        } else {
+            double* dst = data + 2 * u;
+            for (int32_t v = 0; v < rows; ++v, dst += rowStride) {
+                for (int32_t j = 0; j < 4; ++j) {
+                    const double* w = work + 2 * (int64_t{j} * rows + v);
+                    dst[2 * j] = w[0];
+                    dst[2 * j + 1] = w[1];
+                }
             }
         }
     }
@@ -131,16 +161,24 @@ void InverseRadix2Combine(double* data, int32_t total, int32_t block, const doub
     Radix2Combine<true>(data, total, block, table);
 }
 
-void ForwardTwoBlock(const RealFftSpec* spec, double* data) { TwoBlock<false>(spec, data); }
+void ForwardTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) {
+    TwoBlock<false>(spec, data, firstPassDone);
+}
 
-void InverseTwoBlock(const RealFftSpec* spec, double* data) { TwoBlock<true>(spec, data); }
+void InverseTwoBlock(const RealFftSpec* spec, double* data) { TwoBlock<true>(spec, data, false); }
 
-void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work) {
-    LevelCombine<false>(spec, data, m, depth, work);
+void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work,
+                         bool firstPassDone) {
+    LevelCombine<false>(spec, data, m, depth, work, firstPassDone);
 }
 
 void InverseLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work) {
-    LevelCombine<true>(spec, data, m, depth, work);
+    LevelCombine<true>(spec, data, m, depth, work, false);
+}
+
+int32_t LeafLength(int32_t m) {
+    while (m > 11 || (m == 11 && LevelSplit(m) != 0)) m -= LevelSplit(m);
+    return m == 11 ? kLeafLength : (1 << m);
 }
 
 }  // namespace kestrivox::fft

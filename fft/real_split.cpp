@@ -2,6 +2,7 @@
 // the forward split (Z to X) and the inverse merge (X to Z' = 2 Z), and the
 // scaling routine both directions share.
 #include "fft/kernels.h"
+#include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 
 namespace kestrivox::fft {
@@ -11,6 +12,10 @@ FftStatus ScaleDoubles(double factor, double* data, int32_t count) {
     if (count < 1) return FftErrSize;
     if (factor == 1.0) return FftOk;
     if (factor == 0.0) return FftZeroDoubles(data, count);
+    if (UseAvx2()) {
+        avx2::Scale(factor, data, count);
+        return FftOk;
+    }
     for (int32_t i = 0; i < count; ++i) data[i] *= factor;
     return FftOk;
 }
@@ -91,6 +96,9 @@ void TwoLevelLoop(double* data, int32_t M, const double* table, Pair pair) {
 void ForwardRealSplit(double* data, int32_t M, const double* table) {
     if (2 * int64_t{M} >= (int64_t{1} << kTwoLevelSplitOrder)) {
         TwoLevelLoop(data, M, table, SplitPairTwoLevel);
+    } else if (UseAvx2()) {
+        avx2::ForwardSplit(data, M, table);
+        return;
     } else {
         for (int32_t k = 1; k < M / 2; ++k) SplitPair(data, M, k, table[2 * k], table[2 * k + 1]);
     }
@@ -100,6 +108,9 @@ void ForwardRealSplit(double* data, int32_t M, const double* table) {
 void InverseRealMerge(double* data, int32_t M, const double* table) {
     if (2 * int64_t{M} >= (int64_t{1} << kTwoLevelSplitOrder)) {
         TwoLevelLoop(data, M, table, MergePair);
+    } else if (UseAvx2()) {
+        avx2::InverseMerge(data, M, table);
+        return;
     } else {
         for (int32_t k = 1; k < M / 2; ++k) MergePair(data, M, k, table[2 * k], table[2 * k + 1]);
     }

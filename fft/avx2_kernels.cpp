@@ -1,0 +1,544 @@
+// AVX2/FMA versions of the hot stages: two complex values per register, the
+// first two kernel stages fused into one pass over groups of 16 (or 8) values,
+// later radix-4 stages vectorised over pairs of k. Every function here carries
+// the avx2,fma target itself, so nothing of it leaks into baseline code.
+#include "fft/simd_dispatch.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#define KV_AVX2 __attribute__((target("avx2,fma")))
+
+namespace kestrivox::fft::avx2 {
+
+namespace {
+
+using V = __m256d;
+
+KV_AVX2 inline V Load(const double* p) { return _mm256_loadu_pd(p); }
+KV_AVX2 inline void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+// [complex at lo, complex at hi]
+KV_AVX2 inline V Load2(const double* lo, const double* hi) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(lo)), _mm_loadu_pd(hi), 1);
+}
+KV_AVX2 inline void Store2(double* lo, double* hi, V v) {
+    _mm_storeu_pd(lo, _mm256_castpd256_pd128(v));
+    _mm_storeu_pd(hi, _mm256_extractf128_pd(v, 1));
+}
+KV_AVX2 inline V SwapHalves(V v) { return _mm256_permute2f128_pd(v, v, 1); }
+KV_AVX2 inline V SwapReIm(V v) { return _mm256_permute_pd(v, 0x5); }
+KV_AVX2 inline V Ones() { return _mm256_set1_pd(1.0); }
+KV_AVX2 inline V SignOdd() { return _mm256_set_pd(-0.0, 0.0, -0.0, 0.0); }  // negates imaginary parts
+
+// A twiddle pair split into duplicated real and imaginary parts.
+struct Twiddle {
+    V re, im;
+};
+KV_AVX2 inline Twiddle Split(V w) { return {_mm256_movedup_pd(w), _mm256_permute_pd(w, 0xF)}; }
+
+// x * w (forward) or x * conj(w) (inverse), per complex lane.
+template <bool kInverse>
+KV_AVX2 inline V Mul(V x, Twiddle w) {
+    const V t = _mm256_mul_pd(SwapReIm(x), w.im);
+    return kInverse ? _mm256_fmsubadd_pd(x, w.re, t) : _mm256_fmaddsub_pd(x, w.re, t);
+}
+
+// Radix-4 butterfly on vertical lanes: o0 = (y0 + y1) + (y2 + y3); o2 = (y0 + y1) - (y2 + y3);
+// o1 = (y0 - y1) -+ i (y2 - y3); o3 = (y0 - y1) +- i (y2 - y3)  (upper signs forward).
+template <bool kInverse>
+KV_AVX2 inline void Butterfly4(V y0, V y1, V y2, V y3, V& o0, V& o1, V& o2, V& o3) {
+    const V a = _mm256_add_pd(y0, y1);
+    const V b = _mm256_sub_pd(y0, y1);
+    const V c = _mm256_add_pd(y2, y3);
+    const V d = SwapReIm(_mm256_sub_pd(y2, y3));
+    o0 = _mm256_add_pd(a, c);
+    o2 = _mm256_sub_pd(a, c);
+    // b - i d = (b.re + d.im, b.im - d.re); b + i d = (b.re - d.im, b.im + d.re)
+    const V minusI = _mm256_fmsubadd_pd(b, Ones(), d);
+    const V plusI = _mm256_addsub_pd(b, d);
+    o1 = kInverse ? plusI : minusI;
+    o3 = kInverse ? minusI : plusI;
+}
+
+// [x.lo + x.hi, x.lo - x.hi]
+KV_AVX2 inline V SumDiffHalves(V x) {
+    return _mm256_fmadd_pd(x, _mm256_set_pd(-1.0, -1.0, 1.0, 1.0), SwapHalves(x));
+}
+
+// Factors of the fused first pass, read from a kernel table built for `size`.
+struct FirstPassFactors {
+    Twiddle low[4];   // [1, W16^2k] on the lanes holding Q0, Q1 (radix 16) or [1, W8^k] (radix 8)
+    Twiddle high[4];  // [W16^k, W16^3k] on the lanes holding Q2, Q3 (radix 16)
+};
+
+KV_AVX2 FirstPassFactors MakeFactors(const double* table, int32_t size, bool radix16) {
+    FirstPassFactors f{};
+    static const double kOne[2] = {1.0, -0.0};
+    if (radix16) {
+        const int32_t step = size / 16;
+        for (int32_t k = 0; k < 4; ++k) {
+            const double* e = table + 6 * (k * step);
+            f.low[k] = Split(Load2(kOne, e + 2));
+            f.high[k] = Split(Load2(e, e + 4));
+        }
+    } else {
+        // W8^k for k = 0 .. 3: 1, W8, -i, W8^3 = (-c, s) with W8 = (c, s) from entry size / 8.
+        const double* w8 = table + 6 * (size / 8);
+        const double minusI[2] = {0.0, -1.0};
+        const double w83[2] = {-w8[0], w8[1]};
+        f.low[0] = Split(Load2(kOne, kOne));
+        f.low[1] = Split(Load2(kOne, w8));
+        f.low[2] = Split(Load2(kOne, minusI));
+        f.low[3] = Split(Load2(kOne, w83));
+    }
+    return f;
+}
+
+// Span 16, column k of a group: lo = [Q0[k], Q1[k]], hi = [Q2[k], Q3[k]] after span 4.
+template <bool kInverse, int K, typename Out>
+KV_AVX2 inline void Span16Column(V lo, V hi, const FirstPassFactors& f, Out out) {
+    if constexpr (K != 0) {
+        lo = Mul<kInverse>(lo, f.low[K]);   // [y0, y1 = W16^2k Q1]
+        hi = Mul<kInverse>(hi, f.high[K]);  // [y2 = W16^k Q2, y3 = W16^3k Q3]
+    }
+    // Rotation of the upper lane by -+i: (d.im, -d.re) forward, (-d.im, d.re) inverse.
+    const V rotSign = kInverse ? _mm256_set_pd(0.0, -0.0, 0.0, 0.0) : _mm256_set_pd(-0.0, 0.0, 0.0, 0.0);
+    const V ab = SumDiffHalves(lo);                                                     // [a, b]
+    const V cd = _mm256_xor_pd(_mm256_permute_pd(SumDiffHalves(hi), 0x6), rotSign);  // [c, -+i d]
+    Store2(out(K), out(4 + K), _mm256_add_pd(ab, cd));
+    Store2(out(8 + K), out(12 + K), _mm256_sub_pd(ab, cd));
+}
+
+// Spans 4 and 16 on one group of 16 values: in(j) gives the place of input j,
+// out(j) of output j.
+template <bool kInverse, typename In, typename Out>
+KV_AVX2 inline void Radix16Group(In in, Out out, const FirstPassFactors& f) {
+    V x0, x1, x2, x3, y0, y1, y2, y3;
+    Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1,
+                         x2, x3);
+    Butterfly4<kInverse>(Load2(in(8), in(12)), Load2(in(9), in(13)), Load2(in(10), in(14)), Load2(in(11), in(15)), y0,
+                         y1, y2, y3);
+    Span16Column<kInverse, 0>(x0, y0, f, out);
+    Span16Column<kInverse, 1>(x1, y1, f, out);
+    Span16Column<kInverse, 2>(x2, y2, f, out);
+    Span16Column<kInverse, 3>(x3, y3, f, out);
+}
+
+// Radix-2 span 8, column k: pq = [P[k], Q[k]] after span 4; t = W8^k Q[k].
+template <bool kInverse, int K, typename Out>
+KV_AVX2 inline void Span8Column(V pq, const FirstPassFactors& f, Out out) {
+    if constexpr (K != 0) pq = Mul<kInverse>(pq, f.low[K]);
+    Store2(out(K), out(4 + K), SumDiffHalves(pq));  // [P + t, P - t]
+}
+
+// Span 4 and the radix-2 span 8 on one group of 8 values.
+template <bool kInverse, typename In, typename Out>
+KV_AVX2 inline void Radix8Group(In in, Out out, const FirstPassFactors& f) {
+    V x0, x1, x2, x3;
+    Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1,
+                         x2, x3);
+    Span8Column<kInverse, 0>(x0, f, out);
+    Span8Column<kInverse, 1>(x1, f, out);
+    Span8Column<kInverse, 2>(x2, f, out);
+    Span8Column<kInverse, 3>(x3, f, out);
+}
+
+int32_t Log2(int64_t v) {
+    int32_t r = 0;
+    while ((int64_t{1} << r) < v) ++r;
+    return r;
+}
+
+// The first pass of kernels of length `size` on each block of `size` values in `total`.
+template <bool kInverse>
+KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const double* table) {
+    const bool radix16 = (Log2(size) % 2) == 0;
+    const FirstPassFactors f = MakeFactors(table, size, radix16);
+    const int32_t group = radix16 ? 16 : 8;
+    for (int64_t g = 0; g < total; g += group) {
+        double* p = data + 2 * g;
+        auto at = [p](int j) { return p + 2 * j; };
+        if (radix16) {
+            Radix16Group<kInverse>(at, at, f);
+        } else {
+            Radix8Group<kInverse>(at, at, f);
+        }
+    }
+}
+
+// Radix-4 stage of span L over `total` values, with the table of kernels of length
+// `size`; vectorised over k, k + 1, twiddles loaded once per k pair.
+template <bool kInverse>
+KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, const double* table) {
+    const int32_t quarter = L / 4;
+    const int64_t stride = 6 * int64_t{size / L};
+    for (int32_t k = 0; k < quarter; k += 2) {
+        const double* w0 = table + stride * k;
+        const double* w1 = w0 + stride;
+        const Twiddle f1 = Split(Load2(w0, w1));
+        const Twiddle f2 = Split(Load2(w0 + 2, w1 + 2));
+        const Twiddle f3 = Split(Load2(w0 + 4, w1 + 4));
+        for (int64_t g = 0; g < total; g += L) {
+            double* q0 = data + 2 * (g + k);
+            double* q1 = q0 + 2 * quarter;
+            double* q2 = q1 + 2 * quarter;
+            double* q3 = q2 + 2 * quarter;
+            // y1 = f2 Q1[k]; y2 = f1 Q2[k]; y3 = f3 Q3[k]
+            V o0, o1, o2, o3;
+            Butterfly4<kInverse>(Load(q0), Mul<kInverse>(Load(q1), f2), Mul<kInverse>(Load(q2), f1),
+                                 Mul<kInverse>(Load(q3), f3), o0, o1, o2, o3);
+            Store(q0, o0);
+            Store(q1, o1);
+            Store(q2, o2);
+            Store(q3, o3);
+        }
+    }
+}
+
+template <bool kInverse>
+KV_AVX2 void Later(double* data, int64_t total, int32_t size, const double* table) {
+    const int32_t first = (Log2(size) % 2) == 0 ? 64 : 32;
+    for (int32_t L = first; L <= size; L *= 4) Radix4Stage<kInverse>(data, total, size, L, table);
+}
+
+template <bool kInverse>
+KV_AVX2 void PermuteFirst(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable) {
+    const bool radix16 = (Log2(leaf) % 2) == 0;
+    const FirstPassFactors f = MakeFactors(leafTable, leaf, radix16);
+    const int32_t g = radix16 ? 4 : 3;
+    const int32_t group = 1 << g;
+    const int32_t bits = Log2(M) - g;
+    const int64_t spread = M / group;  // rev(j) over m bits for j < group is rev_g(j) * M / group
+    static constexpr int kRev16[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    static constexpr int kRev8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int* rev = radix16 ? kRev16 : kRev8;
+    int64_t base = 0;  // rev(q) over `bits` bits, advanced by the reversed-carry increment
+    const int64_t top = bits > 0 ? int64_t{1} << (bits - 1) : 0;
+    for (int64_t q = 0; q < M / group; ++q) {
+        const double* s = src + 2 * base;
+        double* d = dst + 2 * group * q;
+        auto in = [s, rev, spread](int j) { return s + 2 * rev[j] * spread; };
+        auto out = [d](int j) { return d + 2 * j; };
+        if (radix16) {
+            Radix16Group<kInverse>(in, out, f);
+        } else {
+            Radix8Group<kInverse>(in, out, f);
+        }
+        int64_t bit = top;
+        while (bit != 0 && (base & bit) != 0) {
+            base ^= bit;
+            bit >>= 1;
+        }
+        base |= bit;
+    }
+}
+
+// ---- split and merge (single-level tables) ------------------------------------
+
+KV_AVX2 void SplitScalar(double* data, int32_t M, int32_t k, double f, double g) {
+    double* a = data + 2 * k;
+    double* b = data + 2 * (M - k);
+    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
+    const double s = ai + bi;
+    const double d = ar - br;
+    const double h = f * s + g * d;
+    const double p = g * s - f * d;
+    a[0] = br + h;
+    b[0] = ar - h;
+    a[1] = p - bi;
+    b[1] = p - ai;
+}
+
+KV_AVX2 void MergeScalar(double* data, int32_t M, int32_t k, double wr, double wi) {
+    double* a = data + 2 * k;
+    double* b = data + 2 * (M - k);
+    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
+    const double s = ar + br;
+    const double d = ar - br;
+    const double t = ai + bi;
+    const double u = ai - bi;
+    const double h = wi * d - wr * t;
+    const double e = wr * d + wi * t;
+    a[0] = s + h;
+    a[1] = u + e;
+    b[0] = s - h;
+    b[1] = e - u;
+}
+
+}  // namespace
+
+void ComplexKernel(double* data, int32_t M, const double* table, bool inverse) {
+    ComplexKernelBatch(data, M, 1, table, inverse);
+}
+
+void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* table, bool inverse) {
+    const int64_t total = int64_t{M} * count;
+    if (inverse) {
+        FirstPassInPlace<true>(data, total, M, table);
+        Later<true>(data, total, M, table);
+    } else {
+        FirstPassInPlace<false>(data, total, M, table);
+        Later<false>(data, total, M, table);
+    }
+}
+
+void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable,
+                         bool inverse) {
+    if (inverse) {
+        PermuteFirst<true>(src, dst, M, leaf, leafTable);
+    } else {
+        PermuteFirst<false>(src, dst, M, leaf, leafTable);
+    }
+}
+
+void LaterStages(double* data, int32_t M, const double* table, bool inverse) {
+    if (inverse) {
+        Later<true>(data, M, M, table);
+    } else {
+        Later<false>(data, M, M, table);
+    }
+}
+
+// Bins k, k + 1 against their mirrors M - k, M - k - 1, with (f, g) = (0.5 cos, 0.5 - 0.5 sin):
+// S = A.im + B.im, D = A.re - B.re, H = f S + g D, P = g S - f D;
+// A' = (B.re + H, P - B.im) = conj(B + (H, -P)); B' = (A.re - H, P - A.im) = conj(A) - (H, -P).
+KV_AVX2 void ForwardSplit(double* data, int32_t M, const double* table) {
+    const int32_t half = M / 2;
+    int32_t k = 1;
+    for (; k + 1 < half; k += 2) {
+        double* pa = data + 2 * k;
+        double* pb = data + 2 * (M - k - 1);
+        const V a = Load(pa);
+        const V b = SwapHalves(Load(pb));
+        const V fg = Load(table + 2 * k);
+        const V ds = _mm256_addsub_pd(a, b);  // [D, S]
+        const V hp = _mm256_hadd_pd(_mm256_mul_pd(SwapReIm(ds), fg),
+                                    _mm256_mul_pd(ds, _mm256_xor_pd(fg, SignOdd())));  // [H, -P]
+        Store(pa, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));
+        Store(pb, SwapHalves(_mm256_sub_pd(_mm256_xor_pd(a, SignOdd()), hp)));
+    }
+    for (; k < half; ++k) SplitScalar(data, M, k, table[2 * k], table[2 * k + 1]);
+    data[M + 1] = -data[M + 1];
+}
+
+// S = A.re + B.re, D = A.re - B.re, T = A.im + B.im, U = A.im - B.im,
+// H = w.im D - w.re T, E = w.re D + w.im T; A' = (S + H, U + E), B' = (S - H, E - U).
+KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
+    const int32_t half = M / 2;
+    int32_t k = 1;
+    for (; k + 1 < half; k += 2) {
+        double* pa = data + 2 * k;
+        double* pb = data + 2 * (M - k - 1);
+        const V a = Load(pa);
+        const V b = SwapHalves(Load(pb));
+        const V w = Load(table + 2 * k);
+        const V dt = _mm256_addsub_pd(a, b);                // [D, T]
+        const V su = _mm256_fmsubadd_pd(a, Ones(), b);      // [S, U]
+        const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
+                                    _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
+        Store(pa, _mm256_add_pd(su, he));
+        Store(pb, SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
+    }
+    for (; k < half; ++k) MergeScalar(data, M, k, table[2 * k], table[2 * k + 1]);
+    data[M] = 2.0 * data[M];
+    data[M + 1] = -2.0 * data[M + 1];
+}
+
+// Packed spectrum at src to Z' in dst (src may be dst): the edge-first
+// rearrangement, the edge bins and the merge in one pass. Bins are read from
+// their packed places (bin k at 2k - 1); every value is loaded before a store
+// can reach it: the low bins of the next step are loaded ahead, and the edge
+// and middle values before the loop.
+KV_AVX2 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table) {
+    const int64_t n = 2 * int64_t{M};
+    const double r0 = src[0];
+    const double nyquist = src[n - 1];
+    const int32_t half = M / 2;
+    V aNext = Load(src + 1);  // bins 1, 2
+    int32_t k = 1;
+    for (; k + 1 <= half - 2; k += 2) {
+        const V a = aNext;
+        const V b = SwapHalves(Load(src + 2 * (M - k - 1) - 1));  // bins M - k, M - k - 1
+        const V w = Load(table + 2 * k);
+        const V dt = _mm256_addsub_pd(a, b);            // [D, T]
+        const V su = _mm256_fmsubadd_pd(a, Ones(), b);  // [S, U]
+        const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
+                                    _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
+        aNext = Load(src + 2 * (k + 2) - 1);
+        Store(dst + 2 * k, _mm256_add_pd(su, he));
+        Store(dst + 2 * (M - k - 1), SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
+    }
+    // k = M/2 - 1 and the middle bin, both held in aNext.
+    alignas(32) double last[4];
+    Store(last, aNext);
+    const double mirror[2] = {src[2 * (M - k) - 1], src[2 * (M - k)]};
+    {
+        const double ar = last[0], ai = last[1], br = mirror[0], bi = mirror[1];
+        const double wr = table[2 * k], wi = table[2 * k + 1];
+        const double s = ar + br, d = ar - br, t = ai + bi, u = ai - bi;
+        const double h = wi * d - wr * t;
+        const double e = wr * d + wi * t;
+        dst[2 * k] = s + h;
+        dst[2 * k + 1] = u + e;
+        dst[2 * (M - k)] = s - h;
+        dst[2 * (M - k) + 1] = e - u;
+    }
+    dst[M] = 2.0 * last[2];
+    dst[M + 1] = -2.0 * last[3];
+    dst[0] = r0 + nyquist;
+    dst[1] = r0 - nyquist;
+}
+
+// Z (after the kernel) to the packed spectrum, in place: the edge bins, the
+// split and the rotation in one pass. Bin k goes to 2k - 1; the mirror bins of
+// the next step are loaded ahead, the edge values before the loop.
+KV_AVX2 void ForwardSplitRotate(double* data, int32_t M, const double* table) {
+    const int64_t n = 2 * int64_t{M};
+    const double z0r = data[0];
+    const double z0i = data[1];
+    const int32_t half = M / 2;
+    V bNext = Load(data + 2 * (M - 2));  // bins M - 2, M - 1
+    int32_t k = 1;
+    for (; k + 1 <= half - 2; k += 2) {
+        const V a = Load(data + 2 * k);
+        const V b = SwapHalves(bNext);
+        const V fg = Load(table + 2 * k);
+        const V ds = _mm256_addsub_pd(a, b);  // [D, S]
+        const V hp = _mm256_hadd_pd(_mm256_mul_pd(SwapReIm(ds), fg),
+                                    _mm256_mul_pd(ds, _mm256_xor_pd(fg, SignOdd())));  // [H, -P]
+        bNext = Load(data + 2 * (M - k - 3));
+        Store(data + 2 * k - 1, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));
+        Store(data + 2 * (M - k - 1) - 1, SwapHalves(_mm256_sub_pd(_mm256_xor_pd(a, SignOdd()), hp)));
+    }
+    // k = M/2 - 1; bNext holds the middle bin M/2 and the mirror bin M/2 + 1.
+    alignas(32) double next[4];
+    Store(next, bNext);
+    {
+        const double ar = data[2 * k], ai = data[2 * k + 1], br = next[2], bi = next[3];
+        const double f = table[2 * k], g = table[2 * k + 1];
+        const double s = ai + bi, d = ar - br;
+        const double h = f * s + g * d;
+        const double p = g * s - f * d;
+        data[2 * k - 1] = br + h;
+        data[2 * k] = p - bi;
+        data[2 * (M - k) - 1] = ar - h;
+        data[2 * (M - k)] = p - ai;
+    }
+    data[M - 1] = next[0];  // middle bin: conj Z[M/2]
+    data[M] = -next[1];
+    data[0] = z0r + z0i;
+    data[n - 1] = z0r - z0i;
+}
+
+KV_AVX2 void Scale(double factor, double* data, int32_t count) {
+    const V f = _mm256_set1_pd(factor);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Store(data + i, _mm256_mul_pd(Load(data + i), f));
+        Store(data + i + 4, _mm256_mul_pd(Load(data + i + 4), f));
+    }
+    for (; i < count; ++i) data[i] *= factor;
+}
+
+KV_AVX2 void ShiftUpOne(double* data, int64_t count) {
+    int64_t i = count;
+    // Each chunk is loaded before the one below it is stored over.
+    for (; i >= 8; i -= 8) {
+        const V hi = Load(data + i - 4);
+        const V lo = Load(data + i - 8);
+        Store(data + i - 3, hi);
+        Store(data + i - 7, lo);
+    }
+    for (; i > 0; --i) data[i] = data[i - 1];
+}
+
+namespace {
+
+// first += t, second = first - t with t = w second (conj(w) second inverse), two k at once.
+template <bool kInverse>
+KV_AVX2 inline void JoinPair(double* first, double* second, Twiddle w) {
+    const V t = Mul<kInverse>(Load(second), w);
+    const V p = Load(first);
+    Store(first, _mm256_add_pd(p, t));
+    Store(second, _mm256_sub_pd(p, t));
+}
+
+template <bool kInverse>
+KV_AVX2 void Combine(double* data, int32_t block, const double* table) {
+    double* first = data;
+    double* second = data + 2 * int64_t{block};
+    const int32_t half = block / 2;
+    constexpr int32_t kRun = 64;
+    // -i w = (w.im, -w.re): the factor of the upper half
+    const V rotSign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
+    for (int32_t run = 0; run < half; run += kRun) {
+        for (int32_t k = run; k < run + kRun; k += 2)
+            JoinPair<kInverse>(first + 2 * k, second + 2 * k, Split(Load(table + 2 * k)));
+        for (int32_t k = run; k < run + kRun; k += 2)
+            JoinPair<kInverse>(first + 2 * (k + half), second + 2 * (k + half),
+                               Split(_mm256_xor_pd(SwapReIm(Load(table + 2 * k)), rotSign)));
+    }
+}
+
+template <bool kInverse>
+KV_AVX2 void Gather(const double* data, int64_t rowStride, int32_t rows, const double* t, double* work) {
+    const int64_t column = 2 * int64_t{rows};
+    for (int32_t r = 0; r < rows; ++r, data += rowStride, t += 8) {
+        const V y01 = Mul<kInverse>(Load(data), Split(Load(t)));
+        const V y23 = Mul<kInverse>(Load(data + 4), Split(Load(t + 4)));
+        double* w = work + 2 * r;
+        Store2(w, w + column, y01);
+        Store2(w + 2 * column, w + 3 * column, y23);
+    }
+}
+
+}  // namespace
+
+void Radix2Combine(double* data, int32_t block, const double* table, bool inverse) {
+    if (inverse) {
+        Combine<true>(data, block, table);
+    } else {
+        Combine<false>(data, block, table);
+    }
+}
+
+void GatherColumns(const double* data, int64_t rowStride, int32_t rows, const double* twiddles, double* work,
+                   bool inverse) {
+    if (inverse) {
+        Gather<true>(data, rowStride, rows, twiddles, work);
+    } else {
+        Gather<false>(data, rowStride, rows, twiddles, work);
+    }
+}
+
+KV_AVX2 void ScatterColumns(const double* work, double* data, int64_t rowStride, int32_t rows) {
+    const int64_t column = 2 * int64_t{rows};
+    for (int32_t v = 0; v < rows; ++v, data += rowStride) {
+        const double* w = work + 2 * v;
+        Store(data, Load2(w, w + column));
+        Store(data + 4, Load2(w + 2 * column, w + 3 * column));
+    }
+}
+
+}  // namespace kestrivox::fft::avx2
+
+#else  // no x86: the baseline kernels serve alone
+
+namespace kestrivox::fft::avx2 {
+void ComplexKernel(double*, int32_t, const double*, bool) {}
+void ComplexKernelBatch(double*, int32_t, int32_t, const double*, bool) {}
+void PermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
+void LaterStages(double*, int32_t, const double*, bool) {}
+void ForwardSplit(double*, int32_t, const double*) {}
+void InverseMerge(double*, int32_t, const double*) {}
+void Scale(double, double*, int32_t) {}
+void Radix2Combine(double*, int32_t, const double*, bool) {}
+void GatherColumns(const double*, int64_t, int32_t, const double*, double*, bool) {}
+void ScatterColumns(const double*, double*, int64_t, int32_t) {}
+void ShiftUpOne(double*, int64_t) {}
+void InverseRearrangeMerge(const double*, double*, int32_t, const double*) {}
+void ForwardSplitRotate(double*, int32_t, const double*) {}
+}  // namespace kestrivox::fft::avx2
+
+#endif
