@@ -19,6 +19,11 @@
  * The engine keeps no mutable global state: a spec is read-only after
  * creation, so one spec may serve several threads, each with its own output
  * and (from order 13) its own work buffer.
+ *
+ * On x86 CPUs with AVX2 and FMA the transforms run vector kernels, chosen once
+ * per process at the first transform; setting the environment variable
+ * KESTRIVOX_FFT_BASELINE=1 before that keeps the portable kernels (both give
+ * the same results within rounding).
  */
 #ifndef KESTRIVOX_FFT_REAL_FFT_H
 #define KESTRIVOX_FFT_REAL_FFT_H
