@@ -53,7 +53,8 @@ std::string AbnormalEnd(int waitStatus, int timeoutSeconds, const CheckStatus& s
             what = "crashed: signal " + std::to_string(signal) + " (" + (name != nullptr ? name : "?") + ")";
         }
     } else if (WIFEXITED(waitStatus)) {
-        what = "the check's process exited with status " + std::to_string(WEXITSTATUS(waitStatus)) +
+        // A sanitizer's report ends the process this way.
+        what = "crashed: the check's process exited with status " + std::to_string(WEXITSTATUS(waitStatus)) +
                " before finishing";
     } else {
         what = "the check's process ended abnormally";

@@ -27,7 +27,7 @@ void ProcessBlocks(Session& session, int32_t frames, int32_t calls) {
 
 void CheckLoadFaults(CheckContext& context) {
     if (!ProbeCounts()) {
-        context.Summary("not run: the allocation probe is inactive in this build (e.g. under a sanitizer)");
+        context.Summary("not run: the allocation probe is inactive here (a sanitizer or valgrind owns malloc)");
         return;
     }
     auto module = context.OpenModule();
@@ -92,7 +92,7 @@ void CheckLoadFaults(CheckContext& context) {
 
 void CheckMicCountFaults(CheckContext& context) {
     if (!ProbeCounts()) {
-        context.Summary("not run: the allocation probe is inactive in this build (e.g. under a sanitizer)");
+        context.Summary("not run: the allocation probe is inactive here (a sanitizer or valgrind owns malloc)");
         return;
     }
     auto module = context.OpenModule();

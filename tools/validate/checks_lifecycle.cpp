@@ -154,7 +154,7 @@ void CheckLoadUnload(CheckContext& context) {
                         static_cast<long long>(cycles), static_cast<unsigned long long>(bytes / cycles),
                         static_cast<long long>(leaked));
     } else {
-        context.Summary("%lld cycles; leaks not counted here (allocation probe inactive, e.g. under a sanitizer)",
+        context.Summary("%lld cycles; leaks not counted here (the allocation probe is inactive: a sanitizer or valgrind owns malloc)",
                         static_cast<long long>(cycles));
     }
 }

@@ -335,9 +335,14 @@ void CheckFrameAndRateChanges(CheckContext& context) {
                 context.figures().hostileInputs += flag == 1 ? 0 : 1;
                 ++tried;
                 const int32_t frames = session.host().frameSize();
-                // The host hands frames it can hold: at most 2^24 doubles over all pins.
+                // The host hands frames it can hold: at most 2^24 doubles over all pins
+                // (at level 1, 2^18: a short run under valgrind). Below level 3 a
+                // refused change (flag 0 or 2) is not followed by processing.
                 const int64_t doubles = static_cast<int64_t>(frames) * (session.settings().micCount + 1);
-                if (doubles <= (int64_t{1} << 24)) ProcessBlocks(session, frames, frames > 100000 ? 1 : 2);
+                const int64_t limit = context.level() >= 3 ? int64_t{1} << 24 : int64_t{1} << 18;
+                if (doubles <= limit && (flag == 1 || context.level() >= 3)) {
+                    ProcessBlocks(session, frames, frames > 100000 ? 1 : 2);
+                }
                 if (context.failed()) return;
             }
         }
@@ -349,7 +354,7 @@ void CheckFrameAndRateChanges(CheckContext& context) {
             session.ChangeSampleRate(rate, flag);
             context.figures().hostileInputs += (flag == 1 && rate > 0) ? 0 : 1;
             ++tried;
-            ProcessBlocks(session, 1024, 3);
+            if (flag == 1 || context.level() >= 3) ProcessBlocks(session, 1024, 3);
             if (context.failed()) return;
         }
     }

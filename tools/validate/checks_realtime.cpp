@@ -15,7 +15,7 @@ namespace kestrivox::validate {
 
 void CheckRealtimeProcess(CheckContext& context) {
     if (!ProbeCounts()) {
-        context.Summary("not measured: the allocation probe is inactive in this build (e.g. under a sanitizer)");
+        context.Summary("not measured: the allocation probe is inactive here (a sanitizer or valgrind owns malloc)");
         return;
     }
     auto module = context.OpenModule();

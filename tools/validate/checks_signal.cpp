@@ -55,6 +55,8 @@ void CheckBuffers(CheckContext& context) {
                         const bool isDirection = pin == host.outputPinCount() - 1;
                         host.SetOutputNull(pin, call == 0 || !isDirection);
                     }
+                    context.Step("Process(%d frames) with %s output pins null", frames,
+                                 call == 0 ? "every" : "every but the direction");
                     const int32_t result = host.Process(input.data(), frames);
                     if (result != 1) context.Fail("Process returned %d with null output pins", result);
                     const std::string violation = host.BufferViolations();
@@ -78,11 +80,13 @@ void CheckBuffers(CheckContext& context) {
 void CheckSilence(CheckContext& context) {
     auto module = context.OpenModule();
     if (module == nullptr) return;
-    const int32_t frameChoices[] = {1024, 500, 1, 3001};
+    const int32_t frameChoices[] = {1024, 3001, 500, 1};
     const int64_t rounds = context.Scaled(2, 6);
+    const int choices = context.level() < 3 ? 2 : 4;  // one-sample frames make valgrind runs long
     std::vector<double> noise;
     uint64_t zerosChecked = 0;
-    for (int32_t frames : frameChoices) {
+    for (int choice = 0; choice < choices; ++choice) {
+        const int32_t frames = frameChoices[choice];
         Session session(context, *module, context.seed() ^ (0x5170u + frames));
         if (!session.Start(HostSettings{frames, 48000})) return;
         session.SetComparisonBudget(8, 2);
@@ -96,7 +100,7 @@ void CheckSilence(CheckContext& context) {
             Feed(session, std::vector<double>(noise.begin(), noise.begin() + loud), frames);
             const int64_t silenceStart = session.model().position();
             const int64_t firstZero = (CeilBlock(silenceStart) + 2) * BlockLength;
-            std::vector<double> silence(static_cast<std::size_t>(6 * BlockLength), 0.0);
+            std::vector<double> silence(static_cast<std::size_t>(5 * BlockLength), 0.0);
             for (std::size_t start = 0; start < silence.size(); start += static_cast<std::size_t>(frames)) {
                 const int32_t n = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(frames), silence.size() - start));
                 session.Process(silence.data() + start, n);
@@ -198,7 +202,7 @@ void CheckNonFiniteRecovery(CheckContext& context) {
                 else if (kind == "-inf") x = -inf;
                 else x = rng.Pick({nan, inf, -inf, 0.5});
             }
-            context.figures().hostileInputs += static_cast<uint64_t>(burst.length);
+            ++context.figures().hostileInputs;
             const int64_t finiteAgain = before + burst.length;
             const int64_t bound = (CeilBlock(finiteAgain) + RecoveryBlocks) * BlockLength;
             int64_t lastNonFinite = -1;

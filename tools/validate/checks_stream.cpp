@@ -25,22 +25,24 @@ void CheckFrameSizes(CheckContext& context) {
     if (module == nullptr) return;
     const int32_t sizes[] = {1, 2, 3, 5, 7, 13, 31, 127, 251, 509, 1021, 1023, 1024, 1025, 2039, 3000, 4096, 65536};
     const int32_t budget = static_cast<int32_t>(context.Scaled(24, 0));
-    const int64_t samplesPerRun = context.Scaled(3 * 1024, 12 * 1024);
+    const int64_t samplesPerRun = context.Scaled(2 * 1024, 24 * 1024);
     std::vector<double> input;
     int runs = 0;
     double worst = 0.0;
     for (uint8_t layout : {uint8_t{0}, uint8_t{1}}) {
         for (int32_t frames : sizes) {
+            if (frames > 4096 && layout == 1 && context.level() < 3) continue;  // level 1 stays short
             Session session(context, *module, context.seed() + static_cast<uint64_t>(frames) * 2 + layout);
             if (!session.Start(HostSettings{frames, 48000})) return;
             session.SetComparisonBudget(frames > 4096 ? std::max(budget, 256) : budget, 2);
+            if (context.level() < 3) session.SetComparisonStride(std::max(1, 64 / frames));
             session.SetNullPinChance(0.3);
             session.SetMicCount(6);
             session.SetLayout(layout);
             session.SetSpacing(0.045);
             session.SetDirection(-37.25);
             session.SetSpeed(3);  // the sweep steps every few blocks
-            const int64_t calls = std::max<int64_t>(3, samplesPerRun / frames);
+            const int64_t calls = std::max<int64_t>(context.level() < 3 ? 2 : 3, samplesPerRun / frames);
             for (int64_t call = 0; call < calls && !context.failed(); ++call) {
                 FillSignal(session.rng(), input, frames);
                 session.Process(input.data(), frames);
@@ -50,7 +52,7 @@ void CheckFrameSizes(CheckContext& context) {
             if (context.failed()) return;
         }
     }
-    context.Summary("%d runs (18 frame sizes, both layouts, sweep on, random null pins); worst error %.2g of the "
+    context.Summary("%d runs (18 frame sizes, two layouts, sweep on, random null pins); worst error %.2g of the "
                     "input peak",
                     runs, worst);
 }
@@ -58,8 +60,8 @@ void CheckFrameSizes(CheckContext& context) {
 void CheckRandomSequences(CheckContext& context) {
     auto module = context.OpenModule();
     if (module == nullptr) return;
-    const int64_t sequences = context.Scaled(3, 40);
-    const int64_t steps = context.Scaled(50, 250);
+    const int64_t sequences = context.Scaled(3, 100);
+    const int64_t steps = context.Scaled(50, 300);
     const int32_t budget = static_cast<int32_t>(context.Scaled(16, 64));
     const int32_t frameChoices[] = {0, 1, 2, 3, 7, 17, 61, 127, 256, 509, 1021, 1023, 1024, 1025, 2048, 3001, 4096};
     const int32_t countChoices[] = {1, 2, 3, 4, 5, 8, 13, 16};

@@ -356,7 +356,7 @@ void Session::CompareOutputs(int32_t frames) {
             }
         }
     }
-    if (!compare_ || frames == 0) return;
+    if (!compare_ || frames == 0 || calls_++ % static_cast<uint64_t>(stride_) != 0) return;
 
     int32_t chosen[4] = {0, 1, mics / 2, mics - 1};
     const int32_t count = std::min(micsCompared_, 4);

@@ -74,6 +74,9 @@ public:
         samplesPerCall_ = samplesPerCall;
         micsCompared_ = micsCompared;
     }
+    // Compares only every `stride`-th Process call with the model (tiny frames
+    // make many calls; the guards and finiteness are checked on every one).
+    void SetComparisonStride(int32_t stride) { stride_ = stride < 1 ? 1 : stride; }
     // Hands Process null output pins at random with this probability per call.
     void SetNullPinChance(double chance) { nullChance_ = chance; }
     // Fails on subnormal outputs (counted either way).
@@ -117,6 +120,8 @@ private:
 
     int32_t samplesPerCall_ = 48;
     int32_t micsCompared_ = 3;
+    int32_t stride_ = 1;
+    uint64_t calls_ = 0;
     double nullChance_ = 0.0;
     bool forbidSubnormals_ = false;
     bool compare_ = true;
