@@ -3,8 +3,8 @@
 #include "array/phase_trig.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+
+#include "array/vector_path.h"
 
 #if defined(KESTRIVOX_HAVE_AVX2_TRIG)
 #include "array/phase_trig_internal.h"
@@ -22,18 +22,11 @@ void CosSinPhasesScalar(const double* phases, double* cosOut, double* sinOut, in
 
 using CosSinKernel = void (*)(const double*, double*, double*, int32_t);
 
-bool BaselineRequested() {
-    const char* value = std::getenv("KESTRIVOX_FFT_BASELINE");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
 CosSinKernel ChooseKernel() {
 #if defined(KESTRIVOX_HAVE_AVX2_TRIG)
-    if (!BaselineRequested() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    if (detail::UseVectorKernels()) {
         return detail::CosSinPhasesAvx2;
     }
-#else
-    (void)BaselineRequested;
 #endif
     return CosSinPhasesScalar;
 }

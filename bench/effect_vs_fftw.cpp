@@ -1,0 +1,433 @@
+// The effect as a host drives it, side by side with the same work written on
+// FFTW, in one process:
+//   Process   one 1024-sample block at 4, 64 and 500 microphones: the module
+//             loaded with dlopen in the reference host, against an
+//             overlap-save on FFTW (one r2c, then per microphone a complex
+//             product and one c2r, with the same filters);
+//   Design    one sweep step at 500 microphones (the direction property set
+//             through the host: the effect redesigns every filter) at 48, 96
+//             and 192 kHz, against the same design on FFTW with scalar sin/cos,
+//             as a share of the 1024-sample block period;
+//   Copies    memcpy of one 1024-sample block at source/destination distances
+//             modulo 4096, and the distances of the copies the effect makes.
+// Then one table per target with our figure, FFTW's and the ratio.
+//
+//   effect_vs_fftw [--quick] [Google Benchmark flags]
+//
+// Each benchmark runs 7 repetitions of at least 0.1 s, interleaved at random
+// with the others; the tables take the fastest repetition of each. --quick (or
+// KESTRIVOX_BENCH_QUICK=1): 3 repetitions of 10 ms, for CI. The program
+// reports; it never fails because of a ratio. KESTRIVOX_MODULE names another
+// module file to load.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/fftw_array_peer.h"
+#include "host/module_library.h"
+#include "host/reference_host.h"
+#include "module/plugin.h"
+
+namespace {
+
+using kestrivox::bench::FftwArrayPeer;
+using kestrivox::host::ModuleLibrary;
+using kestrivox::host::ReferenceHost;
+
+constexpr int kBlock = 1024;
+const std::vector<int> kMicCounts = {4, 64, 500};
+const std::vector<int> kRates = {48000, 96000, 192000};
+constexpr int kDesignMics = 500;
+constexpr double kSpacing = 0.01;       // the effect's default spacing, metres
+constexpr double kDirectionDeg = 30.0;  // mic 499 then lags about 350 samples at 48 kHz
+constexpr double kPi = 3.141592653589793;
+
+std::string ModulePath() {
+  if (const char* env = std::getenv("KESTRIVOX_MODULE"); env != nullptr && env[0] != '\0') return env;
+  return KESTRIVOX_MODULE_PATH;
+}
+
+std::vector<double> Noise(size_t count, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> x(count);
+  for (double& v : x) v = dist(rng);
+  return x;
+}
+
+// ---- the effect in the reference host -------------------------------------------
+
+std::unique_ptr<ModuleLibrary> g_module;
+std::string g_moduleError;
+
+ModuleLibrary* Module() {
+  if (!g_module && g_moduleError.empty()) {
+    g_module = ModuleLibrary::Open(ModulePath(), g_moduleError);
+    if (!g_module && g_moduleError.empty()) g_moduleError = "could not open " + ModulePath();
+  }
+  return g_module.get();
+}
+
+// One effect at a microphone count and sample rate, pins prepared, the log
+// off, so a Process or a property change does only the effect's own work.
+struct EffectSession {
+  ReferenceHost host;
+  bool ok = false;
+  std::string error;
+
+  EffectSession(int mics, int rate) {
+    ModuleLibrary* module = Module();
+    if (module == nullptr) {
+      error = g_moduleError;
+      return;
+    }
+    host.SetInitialSampleRate(rate);
+    host.SetInitialFrameSize(kBlock);
+    if (!host.Load(*module, error)) return;
+    host.SetLogging(false);
+    host.SetPropertyInt(kestrivox::module::PropMicCount, mics);
+    host.SetPropertyDouble(kestrivox::module::PropDirection, kDirectionDeg);
+    host.PreparePins();
+    ok = host.micCount() == mics;
+    if (!ok) error = "the effect reports " + std::to_string(host.micCount()) + " microphones";
+  }
+  ~EffectSession() { host.Unload(); }
+};
+
+// Only the session in use is kept: 500 microphones hold some megabytes.
+std::unique_ptr<EffectSession> g_effect;
+std::pair<int, int> g_effectKey;
+std::unique_ptr<FftwArrayPeer> g_peer;
+std::pair<int, int> g_peerKey;
+
+EffectSession& AcquireEffect(int mics, int rate) {
+  if (!g_effect || g_effectKey != std::make_pair(mics, rate)) {
+    g_effect.reset();
+    g_effect = std::make_unique<EffectSession>(mics, rate);
+    g_effectKey = {mics, rate};
+  }
+  return *g_effect;
+}
+
+FftwArrayPeer& AcquirePeer(int mics, int rate) {
+  if (!g_peer || g_peerKey != std::make_pair(mics, rate)) {
+    g_peer.reset();
+    g_peer = std::make_unique<FftwArrayPeer>(mics);
+    g_peer->DesignFilters(kSpacing, kDirectionDeg * kPi / 180.0, rate);
+    g_peerKey = {mics, rate};
+  }
+  return *g_peer;
+}
+
+// ---- benchmarks ---------------------------------------------------------------------
+
+const std::vector<double>& BlockInput() {
+  static const std::vector<double> input = Noise(kBlock, 42);
+  return input;
+}
+
+void BenchProcessOurs(benchmark::State& state, int mics) {
+  EffectSession& s = AcquireEffect(mics, 48000);
+  if (!s.ok) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  const double* input = BlockInput().data();
+  for (auto _ : state) {
+    s.host.Process(input, kBlock);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BenchProcessFftw(benchmark::State& state, int mics) {
+  FftwArrayPeer& peer = AcquirePeer(mics, 48000);
+  const double* input = BlockInput().data();
+  for (auto _ : state) {
+    peer.ProcessBlock(input);
+    benchmark::ClobberMemory();
+  }
+}
+
+// One sweep step: the direction moves by a degree and back on alternate steps,
+// so every step changes it and the effect redesigns every filter.
+void BenchDesignOurs(benchmark::State& state, int rate) {
+  EffectSession& s = AcquireEffect(kDesignMics, rate);
+  if (!s.ok) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  double direction = kDirectionDeg;
+  for (auto _ : state) {
+    direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
+    s.host.SetPropertyDouble(kestrivox::module::PropDirection, direction);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BenchDesignFftw(benchmark::State& state, int rate) {
+  FftwArrayPeer& peer = AcquirePeer(kDesignMics, rate);
+  double direction = kDirectionDeg;
+  for (auto _ : state) {
+    direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
+    peer.DesignFilters(kSpacing, direction * kPi / 180.0, rate);
+    benchmark::ClobberMemory();
+  }
+}
+
+// memcpy of one block (8 KiB) from a page-aligned source to a destination
+// `distance` bytes further on modulo 4096.
+void BenchCopy(benchmark::State& state, int distance) {
+  constexpr size_t kBytes = kBlock * sizeof(double);
+  void* raw = std::aligned_alloc(4096, 8 * 4096);
+  auto* base = static_cast<unsigned char*>(raw);
+  unsigned char* src = base;
+  unsigned char* dst = base + 3 * 4096 + distance;
+  std::memset(base, 1, 8 * 4096);
+  for (auto _ : state) {
+    std::memcpy(dst, src, kBytes);
+    benchmark::ClobberMemory();
+  }
+  std::free(raw);
+}
+
+// ---- results and tables -----------------------------------------------------------
+
+struct Result {
+  bool ok = false;
+  double ns = 0.0;
+  std::string error;
+};
+std::map<std::string, Result> g_results;
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colours only on a terminal, so a log file stays plain text.
+  CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      // The fastest repetition: on a shared machine the least disturbed one.
+      Result& r = g_results[run.run_name.function_name];
+      if (run.error_occurred) {
+        r.error = run.error_message;
+        continue;
+      }
+      const double ns = run.GetAdjustedRealTime();  // every benchmark here reports nanoseconds
+      if (!r.ok || ns < r.ns) r.ns = ns;
+      r.ok = true;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+const Result* Find(const std::string& name) {
+  const auto it = g_results.find(name);
+  return it == g_results.end() || !it->second.ok ? nullptr : &it->second;
+}
+
+std::string FormatNs(double ns) {
+  char buf[32];
+  if (ns < 1e4) std::snprintf(buf, sizeof buf, "%.1f ns", ns);
+  else if (ns < 1e7) std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
+  else std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+  return buf;
+}
+
+std::string ProcessName(bool ours, int mics) {
+  return std::string("Process/") + (ours ? "Ours" : "FFTW") + "/mics:" + std::to_string(mics);
+}
+std::string DesignName(bool ours, int rate) {
+  return std::string("DesignFilters/") + (ours ? "Ours" : "FFTW") + "/mics:500/rate:" + std::to_string(rate);
+}
+std::string CopyName(int distance) { return "CopyBlock/distance:" + std::to_string(distance); }
+
+double BlockPeriodNs(int rate) { return 1e9 * kBlock / rate; }
+
+void PrintProcessTable() {
+  std::printf("\nTarget 3: Process, one 1024-sample block (ratio = ours / FFTW; x real time at 48 kHz, one core)\n");
+  std::printf("%5s | %11s %11s %6s | %12s %12s\n", "mics", "ours", "FFTW", "ratio", "ours x RT", "FFTW x RT");
+  for (int mics : kMicCounts) {
+    const Result* ours = Find(ProcessName(true, mics));
+    const Result* fftw = Find(ProcessName(false, mics));
+    if (ours == nullptr && fftw == nullptr) continue;
+    const double period = BlockPeriodNs(48000);
+    std::printf("%5d | %11s %11s ", mics, ours ? FormatNs(ours->ns).c_str() : "-",
+                fftw ? FormatNs(fftw->ns).c_str() : "-");
+    if (ours && fftw) std::printf("%6.2f |", ours->ns / fftw->ns);
+    else std::printf("%6s |", "skip");
+    std::printf(" %11.1fx %11.1fx\n", ours ? period / ours->ns : 0.0, fftw ? period / fftw->ns : 0.0);
+  }
+}
+
+void PrintDesignTable() {
+  std::printf("\nTarget 4: DesignFilters at 500 microphones, one sweep step through the host "
+              "(share = time / (1024 / rate); FFTW peer with scalar sin/cos)\n");
+  std::printf("%6s | %11s %11s %6s | %10s %10s\n", "rate", "ours", "FFTW", "ratio", "ours share", "FFTW share");
+  for (int rate : kRates) {
+    const Result* ours = Find(DesignName(true, rate));
+    const Result* fftw = Find(DesignName(false, rate));
+    if (ours == nullptr && fftw == nullptr) continue;
+    const double period = BlockPeriodNs(rate);
+    std::printf("%6d | %11s %11s ", rate, ours ? FormatNs(ours->ns).c_str() : "-",
+                fftw ? FormatNs(fftw->ns).c_str() : "-");
+    if (ours && fftw) std::printf("%6.2f |", ours->ns / fftw->ns);
+    else std::printf("%6s |", "skip");
+    std::printf(" %9.1f%% %9.1f%%\n", ours ? 100.0 * ours->ns / period : 0.0,
+                fftw ? 100.0 * fftw->ns / period : 0.0);
+  }
+}
+
+// (dst - src) modulo 4096 of a copy.
+int Distance(const void* dst, const void* src) {
+  return static_cast<int>((reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & 4095u);
+}
+
+// The copies one block makes, with the distances this process gave them.
+struct EffectCopy {
+  std::string what;
+  int distance;
+};
+
+std::vector<EffectCopy> EffectCopies() {
+  std::vector<EffectCopy> copies;
+  EffectSession s(500, 48000);
+  if (!s.ok) return copies;
+  const auto* effect = static_cast<const kestrivox::module::PlugIn*>(s.host.effect());
+  const double* input = BlockInput().data();
+  copies.push_back({"gather: input pin -> time buffer", Distance(effect->timeBuffer + kBlock, input)});
+  copies.push_back({"shift: time buffer, second half -> first", Distance(effect->timeBuffer, effect->timeBuffer + kBlock)});
+  int worstKeep = -1, worstEmit = -1, worstProduct = -1;
+  // The distance of the three per-microphone streams nearest to a trap
+  // (smallest non-zero forward distance), over every microphone.
+  auto nearer = [](int worst, int d) { return worst < 0 || (d != 0 && (worst == 0 || d < worst)) ? d : worst; };
+  for (int m = 0; m < 500; ++m) {
+    worstProduct = nearer(worstProduct, Distance(effect->productBuffer, effect->micFilters[m]));
+    worstKeep = nearer(worstKeep, Distance(effect->micBlocks[m], effect->productBuffer + kBlock));
+    worstEmit = nearer(worstEmit, Distance(s.host.OutputPin(m).data(), effect->micBlocks[m]));
+  }
+  copies.push_back({"product: filter -> product buffer (nearest of 500)", worstProduct});
+  copies.push_back({"keep: product buffer, second half -> mic block (nearest of 500)", worstKeep});
+  copies.push_back({"emit: mic block -> host output pin (nearest of 500)", worstEmit});
+  return copies;
+}
+
+const std::vector<int> kCopyDistances = {0, 8, 16, 24, 32, 48, 64, 128, 256, 2048, 4096 - 64, 4096 - 16};
+
+void PrintCopyTable(const std::vector<EffectCopy>& copies) {
+  std::printf("\nCopies: memcpy of one block (8 KiB), by (dst - src) mod 4096\n");
+  std::printf("%8s | %11s %8s\n", "distance", "time", "vs 2048");
+  const Result* reference = Find(CopyName(2048));
+  for (int d : kCopyDistances) {
+    const Result* r = Find(CopyName(d));
+    if (r == nullptr) continue;
+    std::printf("%8d | %11s %7.2fx\n", d, FormatNs(r->ns).c_str(), reference ? r->ns / reference->ns : 0.0);
+  }
+  if (copies.empty()) return;
+  std::printf("The effect's copies at 500 microphones (distances of this run; a small non-zero\n"
+              "distance would be the slow case; the host's pins are the host's to place)\n");
+  for (const EffectCopy& c : copies) std::printf("  %-66s %5d\n", c.what.c_str(), c.distance);
+}
+
+// Both sides must compute the same thing: after the same three input blocks
+// the effect's outputs (one block later) match the peer's up to rounding.
+void PrintAgreement() {
+  const int mics = 64;
+  EffectSession s(mics, 48000);
+  if (!s.ok) {
+    std::printf("\nagreement: the effect did not load (%s)\n", s.error.c_str());
+    return;
+  }
+  FftwArrayPeer peer(mics);
+  peer.DesignFilters(kSpacing, kDirectionDeg * kPi / 180.0, 48000);
+  const std::vector<double> input = Noise(4 * kBlock, 7);
+  s.host.Process(input.data(), kBlock);  // the effect emits block b during the call with block b + 1
+  double worst = 0.0, peak = 0.0;
+  for (int b = 0; b < 3; ++b) {
+    peer.ProcessBlock(input.data() + b * kBlock);
+    s.host.Process(input.data() + (b + 1) * kBlock, kBlock);
+    for (int m = 0; m < mics; ++m) {
+      const auto ours = s.host.MicOutput(m);
+      const std::vector<double>& theirs = peer.outputs()[static_cast<size_t>(m)];
+      for (int n = 0; n < kBlock; ++n) {
+        worst = std::max(worst, std::fabs(ours[static_cast<size_t>(n)] - theirs[static_cast<size_t>(n)]));
+        peak = std::max(peak, std::fabs(theirs[static_cast<size_t>(n)]));
+      }
+    }
+  }
+  std::printf("\nAgreement at %d microphones over 3 blocks: max |ours - FFTW| = %.3g, peak |out| = %.3g\n", mics,
+              worst, peak);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK"); env != nullptr && env[0] != '\0' &&
+                                                               std::strcmp(env, "0") != 0) {
+    quick = true;
+  }
+  // Our own flags out (--svg= belongs to the FFT benchmark that bench/run starts too).
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    else if (std::strncmp(argv[i], "--svg=", 6) == 0) continue;
+    else rest.push_back(argv[i]);
+  }
+
+  // Repetitions, interleaved at random with every other benchmark's, so a
+  // burst of load elsewhere on the machine does not fall on one side only;
+  // the tables take each benchmark's fastest repetition.
+  bool userInterleaving = false;
+  for (const char* arg : rest) {
+    userInterleaving = userInterleaving || std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
+  }
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!userInterleaving) rest.push_back(interleave);
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
+  const int repetitions = quick ? 3 : 7;
+  auto add = [quick, repetitions](const std::string& name, auto fn, int arg) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, arg);
+    b->Unit(benchmark::kNanosecond);
+    b->Repetitions(repetitions);
+    b->ReportAggregatesOnly(false);
+    b->MinTime(quick ? 0.01 : 0.1);
+  };
+  for (int mics : kMicCounts) {
+    add(ProcessName(true, mics), BenchProcessOurs, mics);
+    add(ProcessName(false, mics), BenchProcessFftw, mics);
+  }
+  for (int rate : kRates) {
+    add(DesignName(true, rate), BenchDesignOurs, rate);
+    add(DesignName(false, rate), BenchDesignFftw, rate);
+  }
+  for (int d : kCopyDistances) add(CopyName(d), BenchCopy, d);
+
+  std::printf("module: %s\n", ModulePath().c_str());
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  g_effect.reset();
+  g_peer.reset();
+
+  PrintProcessTable();
+  PrintDesignTable();
+  PrintCopyTable(EffectCopies());
+  PrintAgreement();
+  g_module.reset();
+  benchmark::Shutdown();
+  return 0;
+}
