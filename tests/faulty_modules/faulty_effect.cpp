@@ -6,6 +6,7 @@
 //   FAULT_WRITES_PAST    writes one value past the end of output pin 0
 //   FAULT_RETURNS_NAN    puts a NaN into output pin 0 now and then
 //   FAULT_CRASHES        dereferences a null output pin (crashes when the host nulls one)
+//   FAULT_HANGS          never returns from a Process call of exactly 1 frame
 // The wrapper derives from QZEffect and forwards every operation; the inner
 // effect's messages are relayed to the host as the wrapper's own.
 #include <dlfcn.h>
@@ -83,6 +84,11 @@ public:
         for (int32_t pin = 0; pin < 2; ++pin) {
             volatile double* data = outputs[pin]->data;
             if (data == nullptr) data[0] = 1.0;  // the fault: a null pin is written
+        }
+#elif defined(FAULT_HANGS)
+        if (frameSize_ == 1) {
+            volatile uint64_t spin = 0;
+            for (;;) spin = spin + 1;
         }
 #endif
         return result;

@@ -57,5 +57,18 @@ TEST(FaultyModuleScope, AllocatingModuleStillProducesTheRightStream) {
     EXPECT_EQ(report.failed, 0) << Failures(report);
 }
 
+// A check whose module never returns is stopped at the timeout and reported
+// as that check's failure; the next check still runs.
+TEST(FaultyModuleScope, HangIsReportedAsATimeout) {
+    if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
+    const validate::RunReport report = RunValidator(FAULTY_HANGS_PATH, 1, 13, {"stream.frame_sizes", "module.description"}, 3);
+    ASSERT_EQ(report.outcomes.size(), 2u);
+    const validate::CheckOutcome* hung = FindOutcome(report, "stream.frame_sizes");
+    ASSERT_NE(hung, nullptr);
+    EXPECT_FALSE(hung->passed);
+    EXPECT_NE(hung->detail.find("timed out after 3 s during: Process(1 frames)"), std::string::npos) << hung->detail;
+    EXPECT_TRUE(FindOutcome(report, "module.description")->passed);
+}
+
 }  // namespace
 }  // namespace kestrivox::testing

@@ -11,13 +11,13 @@
 namespace kestrivox::testing {
 
 inline validate::RunReport RunValidator(const std::string& modulePath, int level, uint64_t seed,
-                                        const std::vector<std::string>& selection = {}) {
+                                        const std::vector<std::string>& selection = {}, int timeoutSeconds = 300) {
     validate::RunOptions options;
     options.modulePath = modulePath;
     options.level = level;
     options.seed = seed;
     options.fork = true;
-    options.timeoutSeconds = 300;
+    options.timeoutSeconds = timeoutSeconds;
     std::vector<std::string> unknown;
     return validate::RunChecks(options, validate::SelectChecks(selection, unknown), nullptr);
 }

@@ -181,8 +181,10 @@ void CheckLibraryReload(CheckContext& context) {
         }
         context.figures().operations += 10;
         context.figures().processCalls += 6;
-        const std::string violation = first.BufferViolations() + second.BufferViolations();
-        if (!violation.empty()) context.Fail("%s", violation.c_str());
+        for (const BareHost* host : {&first, &second}) {
+            const std::string violation = host->BufferViolations();
+            if (!violation.empty()) context.Fail("%s", violation.c_str());
+        }
         first.Unload();
         second.Unload();
     }

@@ -55,8 +55,8 @@ void CheckBuffers(CheckContext& context) {
                         const bool isDirection = pin == host.outputPinCount() - 1;
                         host.SetOutputNull(pin, call == 0 || !isDirection);
                     }
-                    context.Step("Process(%d frames) with %s output pins null", frames,
-                                 call == 0 ? "every" : "every but the direction");
+                    context.Step("Process(%d frames) with %s null", frames,
+                                 call == 0 ? "every output pin" : "every output pin but the direction");
                     const int32_t result = host.Process(input.data(), frames);
                     if (result != 1) context.Fail("Process returned %d with null output pins", result);
                     const std::string violation = host.BufferViolations();

@@ -139,18 +139,23 @@ void CheckInstanceIsolation(CheckContext& context) {
     const Script first = MakeScript(seeds.Fork(), calls);
     const Script second = MakeScript(seeds.Fork(), calls);
 
-    auto alone = [&](const Script& script, std::vector<uint64_t>& trail) {
+    auto alone = [&](const Script& script, std::vector<uint64_t>& trail, std::string& error) {
         BareHost host(*module);
-        if (!host.Load(script.settings)) return false;
+        if (!host.Load(script.settings)) {
+            error = "LoadEffect returned null";
+            return false;
+        }
         ScriptPlayer player(host);
         const bool ok = player.RunAll(script);
         trail = player.trail();
+        error = player.error();
         return ok;
     };
     std::vector<uint64_t> firstAlone, secondAlone;
+    std::string error;
     context.Step("each instance alone");
-    if (!alone(first, firstAlone) || !alone(second, secondAlone)) {
-        context.Fail("an instance failed when run alone");
+    if (!alone(first, firstAlone, error) || !alone(second, secondAlone, error)) {
+        context.Fail("an instance run alone: %s", error.c_str());
         return;
     }
     context.Step("the two instances interleaved, operation by operation");
