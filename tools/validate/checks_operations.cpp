@@ -82,6 +82,7 @@ void CheckDefaultOperations(CheckContext& context) {
     auto module = context.OpenModule();
     if (module == nullptr) return;
     Session session(context, *module, context.seed());
+    const uint64_t operationsBefore = context.figures().operations;
     if (!session.Start(HostSettings{1024, 48000})) return;
     BareHost& host = session.host();
     QZEffect* effect = host.effect();
@@ -150,7 +151,9 @@ void CheckDefaultOperations(CheckContext& context) {
     session.SetDirection(30.0);
     session.SetSpacing(0.05);
     ProcessBlocks(session, 1024, 4);
-    context.Summary("%u operations; worst error %.2g of the input peak", 30u, session.worstError());
+    context.Summary("%llu operations; worst error %.2g of the input peak",
+                    static_cast<unsigned long long>(context.figures().operations - operationsBefore),
+                    session.worstError());
 }
 
 void CheckHostilePins(CheckContext& context) {
@@ -193,10 +196,29 @@ void CheckHostilePins(CheckContext& context) {
             }
             if (context.failed()) return;
         }
+        // The pin-count operations and the host's hooks with extreme words: the
+        // pins must stay as the effect's own settings declare them.
+        context.Step("pin-count operations and hooks with extreme arguments, %d microphones, layout %u", n,
+                     setup.layout);
+        const int32_t words[] = {-1, 0, 1000, INT_MIN, INT_MAX};
+        for (int32_t w : words) {
+            effect->ChangeInputPins(w, ~w);
+            effect->ChangeOutputPins(w, w);
+            effect->HostHook3(w);
+            effect->HostHook4(w, w, w, w, w, w, w);
+            effect->HostHook5(w, w);
+            effect->HostHook8(w, w, w);
+            effect->HostHook9(w, w, w);
+            effect->HostHook10(w, w, w, w, w, w, w, w, w, w, w);
+            effect->HostHook11(w, w, w, w);
+            context.figures().operations += 9;
+            context.figures().hostileInputs += 9;
+            tried += 9;
+        }
         session.CheckPins();
         ProcessBlocks(session, 256, 6);
     }
-    context.Summary("%llu pin queries over 6 layouts, plus null record and name buffers",
+    context.Summary("%llu pin queries and pin-count or hook calls over 6 layouts, null record and name buffers included",
                     static_cast<unsigned long long>(tried));
 }
 
