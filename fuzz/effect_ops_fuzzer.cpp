@@ -249,6 +249,15 @@ private:
             std::memset(value, 0, sizeof value);
             std::memcpy(value, &i, sizeof i);
         }
+        // Hundreds of microphones make every later step slow; let few inputs keep them.
+        if (index == 0) {
+            int32_t count;
+            std::memcpy(&count, value, sizeof count);
+            if ((count > 16 || count < -16) && in_.Byte() % 8 != 0) {
+                count = static_cast<int32_t>(static_cast<uint32_t>(count) % 16u);
+                std::memcpy(value, &count, sizeof count);
+            }
+        }
         const bool null = in_.Byte() % 16 == 0;
         double d;
         int32_t i;
