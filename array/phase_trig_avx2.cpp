@@ -171,4 +171,82 @@ void CosSinPhasesAvx2(const double* phases, double* cosOut, double* sinOut, int3
     }
 }
 
+namespace {
+
+// cos and sin of four phases: the kernel, or the C library for every lane when
+// one lane is beyond the reduction's range (as CosSinBlock decides).
+inline void CosSinGroup(__m256d x, __m256d& c, __m256d& s) {
+    if (InRange(x)) {
+        CosSin4(x, c, s);
+        return;
+    }
+    alignas(32) double lanes[4];
+    alignas(32) double cosLanes[4];
+    alignas(32) double sinLanes[4];
+    _mm256_store_pd(lanes, x);
+    for (int t = 0; t < 4; ++t) {
+        cosLanes[t] = std::cos(lanes[t]);
+        sinLanes[t] = std::sin(lanes[t]);
+    }
+    c = _mm256_load_pd(cosLanes);
+    s = _mm256_load_pd(sinLanes);
+}
+
+// Bins k .. k+3 from (cos, sin) vectors: H[2k-1 ..] = c0, -s0, c1, -s1, c2, -s2, c3, -s3.
+inline void StoreBins(double* at, __m256d c, __m256d s) {
+    const __m256d negS = _mm256_xor_pd(s, Set(-0.0));
+    const __m256d lo = _mm256_unpacklo_pd(c, negS);  // c0 -s0 c2 -s2
+    const __m256d hi = _mm256_unpackhi_pd(c, negS);  // c1 -s1 c3 -s3
+    _mm256_storeu_pd(at, _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(at + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+}
+
+}  // namespace
+
+void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double binSpacing,
+                           double radiansPerMetreHertz) {
+    const __m256d spacing = Set(binSpacing), rateV = Set(rate), radians = Set(radiansPerMetreHertz),
+                  deltaV = Set(delta);
+    // phi = k x binSpacing x rate x radiansPerMetreHertz x delta, left to right.
+    auto phases = [&](__m256d k) { return Mul(Mul(Mul(Mul(k, spacing), rateV), radians), deltaV); };
+    filter[0] = 1.0;
+    __m256d k = _mm256_setr_pd(1.0, 2.0, 3.0, 4.0);
+    const __m256d four = Set(4.0);
+    int32_t first = 1;
+    // Bins 1 .. 1008, four independent groups per step: the kernel is one long
+    // dependency chain, and four in flight keep the FMA pipes busy.
+    for (; first + 15 <= 1020; first += 16) {
+        const __m256d k1 = Add(k, four), k2 = Add(k1, four), k3 = Add(k2, four);
+        __m256d c0, s0, c1, s1, c2, s2, c3, s3;
+        CosSinGroup(phases(k), c0, s0);
+        CosSinGroup(phases(k1), c1, s1);
+        CosSinGroup(phases(k2), c2, s2);
+        CosSinGroup(phases(k3), c3, s3);
+        StoreBins(filter + 2 * first - 1, c0, s0);
+        StoreBins(filter + 2 * first + 7, c1, s1);
+        StoreBins(filter + 2 * first + 15, c2, s2);
+        StoreBins(filter + 2 * first + 23, c3, s3);
+        k = Add(k3, four);
+    }
+    // Bins 1009 .. 1020.
+    __m256d c, s;
+    for (; first + 3 <= 1020; first += 4) {
+        CosSinGroup(phases(k), c, s);
+        StoreBins(filter + 2 * first - 1, c, s);
+        k = Add(k, four);
+    }
+    // Bins 1021 .. 1023 with the bin-1024 phase in the last lane.
+    const __m256d last = _mm256_blend_pd(phases(k), Set(rate * radiansPerMetreHertz * 0.5 * delta), 0x8);
+    CosSinGroup(last, c, s);
+    alignas(32) double cosLanes[4];
+    alignas(32) double sinLanes[4];
+    _mm256_store_pd(cosLanes, c);
+    _mm256_store_pd(sinLanes, s);
+    for (int t = 0; t < 3; ++t) {
+        filter[2 * (1021 + t) - 1] = cosLanes[t];
+        filter[2 * (1021 + t)] = -sinLanes[t];
+    }
+    filter[2047] = cosLanes[3];
+}
+
 }  // namespace kestrivox::array::detail

@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "array/phase_trig.h"
+#include "array/vector_path.h"
+
+#if defined(KESTRIVOX_HAVE_AVX2_TRIG)
+#include "array/phase_trig_internal.h"
+#endif
 
 namespace kestrivox::array {
 namespace {
@@ -18,6 +23,13 @@ constexpr int32_t HalfTransform = TransformLength / 2;
 // formed left to right exactly as written.
 void FillDelaySpectrum(double* filter, double delta, int32_t sampleRate) {
     const double rate = static_cast<double>(sampleRate);
+#if defined(KESTRIVOX_HAVE_AVX2_TRIG)
+    // The same values in one pass, without the phase and result arrays.
+    if (detail::UseVectorKernels()) {
+        detail::FillDelaySpectrumAvx2(filter, delta, rate, BinSpacing, RadiansPerMetreHertz);
+        return;
+    }
+#endif
     double phases[PhaseRun];
     double cosines[PhaseRun];
     double sines[PhaseRun];

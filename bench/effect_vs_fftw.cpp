@@ -35,6 +35,7 @@
 
 #include <unistd.h>
 
+#include "array/block_copy.h"
 #include "bench/fftw_array_peer.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
@@ -202,6 +203,20 @@ void BenchCopy(benchmark::State& state, int distance) {
   std::free(raw);
 }
 
+// The same block through the effect's own copy of samples (array/block_copy).
+void BenchEffectCopy(benchmark::State& state, int distance) {
+  void* raw = std::aligned_alloc(4096, 8 * 4096);
+  auto* base = static_cast<unsigned char*>(raw);
+  std::memset(base, 1, 8 * 4096);
+  const auto* src = reinterpret_cast<const double*>(base);
+  auto* dst = reinterpret_cast<double*>(base + 3 * 4096 + distance);
+  for (auto _ : state) {
+    kestrivox::array::CopySamples(dst, src, kBlock);
+    benchmark::ClobberMemory();
+  }
+  std::free(raw);
+}
+
 // ---- results and tables -----------------------------------------------------------
 
 struct Result {
@@ -252,7 +267,8 @@ std::string ProcessName(bool ours, int mics) {
 std::string DesignName(bool ours, int rate) {
   return std::string("DesignFilters/") + (ours ? "Ours" : "FFTW") + "/mics:500/rate:" + std::to_string(rate);
 }
-std::string CopyName(int distance) { return "CopyBlock/distance:" + std::to_string(distance); }
+std::string CopyName(int distance) { return "CopyBlock/memcpy/distance:" + std::to_string(distance); }
+std::string EffectCopyName(int distance) { return "CopyBlock/effect/distance:" + std::to_string(distance); }
 
 double BlockPeriodNs(int rate) { return 1e9 * kBlock / rate; }
 
@@ -295,50 +311,74 @@ int Distance(const void* dst, const void* src) {
   return static_cast<int>((reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & 4095u);
 }
 
-// The copies one block makes, with the distances this process gave them.
+// The copies one block makes, with the distances this process gave them: for
+// the per-microphone copies, how many of the 500 fall in the slow window of a
+// forward copy and the nearest non-zero distance.
 struct EffectCopy {
   std::string what;
-  int distance;
+  int inWindow;  // copies with 0 < distance < AliasingWindowBytes
+  int count;     // copies of this kind per block
+  int nearest;   // smallest non-zero distance (0 when all are 0)
 };
 
-std::vector<EffectCopy> EffectCopies() {
+void Note(EffectCopy& c, int distance) {
+  ++c.count;
+  if (distance > 0 && distance < static_cast<int>(kestrivox::array::AliasingWindowBytes)) ++c.inWindow;
+  if (distance != 0 && (c.nearest == 0 || distance < c.nearest)) c.nearest = distance;
+}
+
+std::vector<EffectCopy> EffectCopies(bool serial) {
   std::vector<EffectCopy> copies;
   EffectSession s(500, 48000);
   if (!s.ok) return copies;
+  if (serial) {
+    s.host.SetPropertyByte(kestrivox::module::PropLayout, 1);
+    s.host.PreparePins();
+  }
   const auto* effect = static_cast<const kestrivox::module::PlugIn*>(s.host.effect());
   const double* input = BlockInput().data();
-  copies.push_back({"gather: input pin -> time buffer", Distance(effect->timeBuffer + kBlock, input)});
-  copies.push_back({"shift: time buffer, second half -> first", Distance(effect->timeBuffer, effect->timeBuffer + kBlock)});
-  int worstKeep = -1, worstEmit = -1, worstProduct = -1;
-  // The distance of the three per-microphone streams nearest to a trap
-  // (smallest non-zero forward distance), over every microphone.
-  auto nearer = [](int worst, int d) { return worst < 0 || (d != 0 && (worst == 0 || d < worst)) ? d : worst; };
+  EffectCopy gather{"gather: input pin -> time buffer", 0, 0, 0};
+  Note(gather, Distance(effect->timeBuffer + kBlock, input));
+  EffectCopy shift{"shift: second half of the time buffer -> first", 0, 0, 0};
+  Note(shift, Distance(effect->timeBuffer, effect->timeBuffer + kBlock));
+  EffectCopy product{"product: filter -> product buffer", 0, 0, 0};
+  EffectCopy keep{"keep: product, second half -> mic block", 0, 0, 0};
+  EffectCopy emit{std::string("emit: mic block -> host pin (") + (serial ? "Serial" : "Parallel") + ")", 0, 0, 0};
   for (int m = 0; m < 500; ++m) {
-    worstProduct = nearer(worstProduct, Distance(effect->productBuffer, effect->micFilters[m]));
-    worstKeep = nearer(worstKeep, Distance(effect->micBlocks[m], effect->productBuffer + kBlock));
-    worstEmit = nearer(worstEmit, Distance(s.host.OutputPin(m).data(), effect->micBlocks[m]));
+    Note(product, Distance(effect->productBuffer, effect->micFilters[m]));
+    Note(keep, Distance(effect->micBlocks[m], effect->productBuffer + kBlock));
+    const double* pin = serial ? s.host.OutputPin(0).data() + static_cast<size_t>(m) * kBlock : s.host.OutputPin(m).data();
+    Note(emit, Distance(pin, effect->micBlocks[m]));
   }
-  copies.push_back({"product: filter -> product buffer (nearest of 500)", worstProduct});
-  copies.push_back({"keep: product buffer, second half -> mic block (nearest of 500)", worstKeep});
-  copies.push_back({"emit: mic block -> host output pin (nearest of 500)", worstEmit});
+  if (!serial) copies = {gather, shift, product, keep};
+  copies.push_back(emit);
   return copies;
 }
 
-const std::vector<int> kCopyDistances = {0, 8, 16, 24, 32, 48, 64, 128, 256, 2048, 4096 - 64, 4096 - 16};
+const std::vector<int> kCopyDistances = {0, 8, 16, 24, 32, 40, 48, 64, 256, 2048, 4096 - 16};
 
-void PrintCopyTable(const std::vector<EffectCopy>& copies) {
-  std::printf("\nCopies: memcpy of one block (8 KiB), by (dst - src) mod 4096\n");
-  std::printf("%8s | %11s %8s\n", "distance", "time", "vs 2048");
+void PrintCopyTable() {
+  std::printf("\nCopies: one block (8 KiB), by (dst - src) mod 4096: memcpy, and the effect's copy of samples\n");
+  std::printf("%8s | %11s %8s | %11s %8s\n", "distance", "memcpy", "vs 2048", "effect", "vs 2048");
   const Result* reference = Find(CopyName(2048));
   for (int d : kCopyDistances) {
     const Result* r = Find(CopyName(d));
-    if (r == nullptr) continue;
-    std::printf("%8d | %11s %7.2fx\n", d, FormatNs(r->ns).c_str(), reference ? r->ns / reference->ns : 0.0);
+    const Result* e = Find(EffectCopyName(d));
+    if (r == nullptr && e == nullptr) continue;
+    std::printf("%8d | %11s %7.2fx | %11s %7.2fx\n", d, r ? FormatNs(r->ns).c_str() : "-",
+                r && reference ? r->ns / reference->ns : 0.0, e ? FormatNs(e->ns).c_str() : "-",
+                e && reference ? e->ns / reference->ns : 0.0);
   }
+  std::vector<EffectCopy> copies = EffectCopies(false);
+  for (const EffectCopy& c : EffectCopies(true)) copies.push_back(c);
   if (copies.empty()) return;
-  std::printf("The effect's copies at 500 microphones (distances of this run; a small non-zero\n"
-              "distance would be the slow case; the host's pins are the host's to place)\n");
-  for (const EffectCopy& c : copies) std::printf("  %-66s %5d\n", c.what.c_str(), c.distance);
+  std::printf("The effect's copies per block at 500 microphones in the reference host, this run: how many\n"
+              "have a distance in 1 .. %d (a forward memcpy's slow case; the effect copies those from the\n"
+              "end down) and the nearest non-zero distance\n",
+              static_cast<int>(kestrivox::array::AliasingWindowBytes) - 1);
+  for (const EffectCopy& c : copies) {
+    std::printf("  %-48s %3d of %3d   nearest %4d\n", c.what.c_str(), c.inWindow, c.count, c.nearest);
+  }
 }
 
 // Both sides must compute the same thing: after the same three input blocks
@@ -415,7 +455,10 @@ int main(int argc, char** argv) {
     add(DesignName(true, rate), BenchDesignOurs, rate);
     add(DesignName(false, rate), BenchDesignFftw, rate);
   }
-  for (int d : kCopyDistances) add(CopyName(d), BenchCopy, d);
+  for (int d : kCopyDistances) {
+    add(CopyName(d), BenchCopy, d);
+    add(EffectCopyName(d), BenchEffectCopy, d);
+  }
 
   std::printf("module: %s\n", ModulePath().c_str());
   CollectingReporter reporter;
@@ -425,7 +468,7 @@ int main(int argc, char** argv) {
 
   PrintProcessTable();
   PrintDesignTable();
-  PrintCopyTable(EffectCopies());
+  PrintCopyTable();
   PrintAgreement();
   g_module.reset();
   benchmark::Shutdown();
