@@ -234,6 +234,75 @@ KV_AVX2 void PermuteFirst(const double* src, double* dst, int32_t M, int32_t lea
     }
 }
 
+// Bit reversal in 16 x 16 blocks fused with the first pass: index n = (hi, mid, lo)
+// with 4-bit hi and lo reverses to (rev lo, rev mid, rev hi), so block `mid` (16
+// runs of 16 values) lands transposed on block rev(mid), and every run written is
+// one group of 16 (or two of 8) that the first pass can finish on the way out.
+constexpr int kRev16[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+struct Block {
+    double v[16][32];  // [hi][2 lo]
+};
+
+KV_AVX2 inline void LoadBlock(const double* src, int64_t mid, int64_t hiStride, Block& b) {
+    for (int hi = 0; hi < 16; ++hi) {
+        const double* run = src + 2 * (hi * hiStride + mid * 16);
+        for (int j = 0; j < 32; j += 8) {
+            Store(b.v[hi] + j, Load(run + j));
+            Store(b.v[hi] + j + 4, Load(run + j + 4));
+        }
+    }
+}
+
+template <bool kInverse>
+KV_AVX2 inline void StoreBlockFirstPass(const Block& b, double* dst, int64_t revMid, int64_t hiStride, bool radix16,
+                                        const FirstPassFactors& f) {
+    for (int loOut = 0; loOut < 16; ++loOut) {
+        double* run = dst + 2 * (loOut * hiStride + revMid * 16);
+        const int lo2 = 2 * kRev16[loOut];
+        auto out = [run](int j) { return run + 2 * j; };
+        if (radix16) {
+            auto in = [&b, lo2](int j) { return b.v[kRev16[j]] + lo2; };
+            Radix16Group<kInverse>(in, out, f);
+        } else {
+            auto in0 = [&b, lo2](int j) { return b.v[kRev16[j]] + lo2; };
+            auto in1 = [&b, lo2](int j) { return b.v[kRev16[8 + j]] + lo2; };
+            auto out1 = [run](int j) { return run + 16 + 2 * j; };
+            Radix8Group<kInverse>(in0, out, f);
+            Radix8Group<kInverse>(in1, out1, f);
+        }
+    }
+}
+
+template <bool kInverse>
+KV_AVX2 void BlockedFirst(const double* src, double* dst, int32_t m, int32_t leaf, const double* leafTable) {
+    const bool radix16 = (Log2(leaf) % 2) == 0;
+    const FirstPassFactors f = MakeFactors(leafTable, leaf, radix16);
+    const bool inPlace = src == dst;
+    const int64_t hiStride = int64_t{1} << (m - 4);
+    const int32_t bits = m - 8;
+    const int64_t count = int64_t{1} << bits;
+    const int64_t top = bits > 0 ? count >> 1 : 0;
+    Block a;
+    Block b;
+    int64_t revMid = 0;
+    for (int64_t mid = 0; mid < count; ++mid) {
+        if (!inPlace || revMid >= mid) {
+            LoadBlock(src, mid, hiStride, a);
+            const bool pair = inPlace && revMid != mid;  // in place, both blocks are read first
+            if (pair) LoadBlock(src, revMid, hiStride, b);
+            StoreBlockFirstPass<kInverse>(a, dst, revMid, hiStride, radix16, f);
+            if (pair) StoreBlockFirstPass<kInverse>(b, dst, mid, hiStride, radix16, f);
+        }
+        int64_t bit = top;
+        while (bit != 0 && (revMid & bit) != 0) {
+            revMid ^= bit;
+            bit >>= 1;
+        }
+        revMid |= bit;
+    }
+}
+
 // ---- split and merge (single-level tables) ------------------------------------
 
 KV_AVX2 void SplitScalar(double* data, int32_t M, int32_t k, double f, double g) {
@@ -289,6 +358,15 @@ void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf
         PermuteFirst<true>(src, dst, M, leaf, leafTable);
     } else {
         PermuteFirst<false>(src, dst, M, leaf, leafTable);
+    }
+}
+
+void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32_t leaf, const double* leafTable,
+                                bool inverse) {
+    if (inverse) {
+        BlockedFirst<true>(src, dst, m, leaf, leafTable);
+    } else {
+        BlockedFirst<false>(src, dst, m, leaf, leafTable);
     }
 }
 
@@ -530,6 +608,7 @@ void ComplexKernel(double*, int32_t, const double*, bool) {}
 void ComplexKernelBatch(double*, int32_t, int32_t, const double*, bool) {}
 void PermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
 void LaterStages(double*, int32_t, const double*, bool) {}
+void BlockedPermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
 void ForwardSplit(double*, int32_t, const double*) {}
 void InverseMerge(double*, int32_t, const double*) {}
 void Scale(double, double*, int32_t) {}

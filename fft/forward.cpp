@@ -77,28 +77,18 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
     const int64_t n = int64_t{1} << order;
     const int32_t half = static_cast<int32_t>(n / 2);
     const int32_t m = order - 1;
-    // Out of place, the vector path moves the values into bit-reversed order and
-    // runs the first pass of every leaf kernel on the way.
-    // (Beyond 2^12 values its scattered reads cost more than a separate permutation.)
-    const bool fused = src != dst && half <= (1 << 12) && kf::UseAvx2();
-    if (fused) {
-        kf::avx2::PermuteAndFirstPass(src, dst, half, kf::LeafLength(m), spec->radix4Twiddles, false);
-    } else if (src != dst) {
-        kf::BitReverseCopy(src, dst, half, spec->bitReversal);
-    } else {
-        kf::BitReverseInPlace(dst, half, spec->bitReversal);
-    }
+    const bool firstPassDone = kf::PermuteHalf(src, dst, half, m, spec, false);
     if (order <= 11) {
-        if (fused) {
+        if (firstPassDone) {
             kf::avx2::LaterStages(dst, half, spec->radix4Twiddles, false);
         } else {
             kf::ComplexForwardKernel(dst, half, spec->radix4Twiddles);
         }
         if (spec->scaleForward == 1) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
     } else if (kf::LevelSplit(m) == 0) {
-        kf::ForwardTwoBlock(spec, dst, fused);
+        kf::ForwardTwoBlock(spec, dst, firstPassDone);
     } else {
-        kf::ForwardLevelCombine(spec, dst, m, 0, work.Get(), fused);
+        kf::ForwardLevelCombine(spec, dst, m, 0, work.Get(), firstPassDone);
     }
     if (order < kf::kTwoLevelSplitOrder && kf::UseAvx2()) {
         kf::avx2::ForwardSplitRotate(dst, half, spec->forwardSplit);

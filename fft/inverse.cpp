@@ -106,14 +106,18 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
         InverseEdgeBins(dst);
         kf::InverseRealMerge(dst, half, spec->inverseMerge);
     }
-    kf::BitReverseInPlace(dst, half, spec->bitReversal);
+    const bool firstPassDone = kf::PermuteHalf(dst, dst, half, m, spec, true);
     if (order <= 11) {
-        kf::ComplexInverseKernel(dst, half, spec->radix4Twiddles);
+        if (firstPassDone) {
+            kf::avx2::LaterStages(dst, half, spec->radix4Twiddles, true);
+        } else {
+            kf::ComplexInverseKernel(dst, half, spec->radix4Twiddles);
+        }
         if (spec->scaleInverse == 1) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
     } else if (kf::LevelSplit(m) == 0) {
-        kf::InverseTwoBlock(spec, dst);
+        kf::InverseTwoBlock(spec, dst, firstPassDone);
     } else {
-        kf::InverseLevelCombine(spec, dst, m, 0, work.Get());
+        kf::InverseLevelCombine(spec, dst, m, 0, work.Get(), firstPassDone);
     }
     return FftOk;
 }

@@ -37,13 +37,14 @@ void InverseRadix2Combine(double* data, int32_t total, int32_t block, const doub
 // (each scaled when the direction is scaled), then the radix-2 join.
 // firstPassDone: the leaves' first pass already ran, fused with the permutation.
 void ForwardTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone = false);
-void InverseTwoBlock(const RealFftSpec* spec, double* data);
+void InverseTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone = false);
 
 // One level of the row/column decomposition of a 2^m-point complex transform of
 // bit-reversed input, at depth `depth`; work: 64-byte aligned, 64 L bytes.
 void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work,
                          bool firstPassDone = false);
-void InverseLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work);
+void InverseLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work,
+                         bool firstPassDone = false);
 
 // Length of the leaves (the blocks the innermost kernel transforms) of a 2^m-point
 // complex transform: 2^m itself up to 2^10, else 256, 512 or 1024.

@@ -165,15 +165,18 @@ void ForwardTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) 
     TwoBlock<false>(spec, data, firstPassDone);
 }
 
-void InverseTwoBlock(const RealFftSpec* spec, double* data) { TwoBlock<true>(spec, data, false); }
+void InverseTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) {
+    TwoBlock<true>(spec, data, firstPassDone);
+}
 
 void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work,
                          bool firstPassDone) {
     LevelCombine<false>(spec, data, m, depth, work, firstPassDone);
 }
 
-void InverseLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work) {
-    LevelCombine<true>(spec, data, m, depth, work, false);
+void InverseLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work,
+                         bool firstPassDone) {
+    LevelCombine<true>(spec, data, m, depth, work, firstPassDone);
 }
 
 int32_t LeafLength(int32_t m) {

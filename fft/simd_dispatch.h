@@ -22,6 +22,10 @@ void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* ta
 // block of `leaf` values; dst then takes LaterStages for each block.
 void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable,
                          bool inverse);
+// The same for M = 2^m, m >= 8, moving 16 x 16 blocks so that every cache line
+// is read and written whole; src may equal dst (then done by block exchanges).
+void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32_t leaf, const double* leafTable,
+                                bool inverse);
 // The radix-4 stages after the first pass, for one block of `M` values.
 void LaterStages(double* data, int32_t M, const double* table, bool inverse);
 void ForwardSplit(double* data, int32_t M, const double* table);

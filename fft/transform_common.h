@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "fft/kernels.h"
 #include "fft/real_fft.h"
+#include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 
 namespace kestrivox::fft {
@@ -42,6 +44,33 @@ inline FftStatus CheckTransformArgs(const double* src, const double* dst, const 
     if (spec->tag != RealFftLiveTag) return FftErrSpec;
     if (src == nullptr || dst == nullptr) return FftErrNullPtr;
     return FftOk;
+}
+
+// From this many complex values the vector path moves the bit reversal in
+// cache-line blocks (fused with the leaves' first pass); below it, out of
+// place, it follows the table, also fused with the first pass.
+inline constexpr int32_t kBlockedReversalMin = 1 << 10;
+
+// Bit reversal of the half-length sequence (src may be dst). Returns true when
+// the first pass of every leaf kernel ran with it (vector path).
+inline bool PermuteHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
+                        bool inverse) {
+    if (UseAvx2()) {
+        if (half >= kBlockedReversalMin) {
+            avx2::BlockedPermuteAndFirstPass(src, dst, m, LeafLength(m), spec->radix4Twiddles, inverse);
+            return true;
+        }
+        if (src != dst) {
+            avx2::PermuteAndFirstPass(src, dst, half, LeafLength(m), spec->radix4Twiddles, inverse);
+            return true;
+        }
+    }
+    if (src != dst) {
+        BitReverseCopy(src, dst, half, spec->bitReversal);
+    } else {
+        BitReverseInPlace(dst, half, spec->bitReversal);
+    }
+    return false;
 }
 
 }  // namespace kestrivox::fft

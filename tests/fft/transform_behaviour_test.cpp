@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -356,6 +357,40 @@ TEST(TransformWorkArea, NoWorkBufferNeededBelowThirteen) {
         CountHeapCalls failing(0);  // any heap request would fail
         EXPECT_EQ(RealFftForwardInPlace(x.data(), spec.get(), nullptr), FftOk);
         EXPECT_EQ(RealFftInverseInPlace(x.data(), spec.get(), nullptr), FftOk);
+    }
+}
+
+// One spec serves several threads at once, each with its own output and work buffer.
+TEST(TransformConcurrency, OneSpecManyThreads) {
+    for (int32_t order : {11, 13}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        const int64_t n = int64_t{1} << order;
+        SpecHolder spec(order, InverseByN);
+        int32_t bytes = 0;
+        ASSERT_EQ(RealFftGetBufSize(spec.get(), &bytes), FftOk);
+        const std::vector<double> x = RandomDoubles(n, 21);
+        std::vector<double> want(n);
+        ASSERT_EQ(RealFftForward(x.data(), want.data(), spec.get(), spec.work()), FftOk);
+        constexpr int kThreads = 4;
+        std::vector<std::vector<double>> outs(kThreads, std::vector<double>(n));
+        std::vector<std::vector<uint8_t>> works(kThreads, std::vector<uint8_t>(static_cast<size_t>(bytes) + 1));
+        std::vector<int> failures(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int rep = 0; rep < 50; ++rep) {
+                    std::vector<double>& y = outs[static_cast<size_t>(t)];
+                    if (RealFftForward(x.data(), y.data(), spec.get(), works[static_cast<size_t>(t)].data()) != FftOk ||
+                        y != want)
+                        ++failures[static_cast<size_t>(t)];
+                    std::vector<double> back = y;
+                    if (RealFftInverseInPlace(back.data(), spec.get(), works[static_cast<size_t>(t)].data()) != FftOk)
+                        ++failures[static_cast<size_t>(t)];
+                }
+            });
+        }
+        for (std::thread& th : threads) th.join();
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[static_cast<size_t>(t)], 0) << "thread " << t;
     }
 }
 
