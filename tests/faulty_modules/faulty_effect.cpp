@@ -7,10 +7,12 @@
 //   FAULT_RETURNS_NAN    puts a NaN into output pin 0 now and then
 //   FAULT_CRASHES        dereferences a null output pin (crashes when the host nulls one)
 //   FAULT_HANGS          never returns from a Process call of exactly 1 frame
+//   FAULT_SHARES_STATE   lets a counter shared by all instances leak into output pin 0
 // The wrapper derives from QZEffect and forwards every operation; the inner
 // effect's messages are relayed to the host as the wrapper's own.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,9 @@ __attribute__((constructor)) void OpenInner() {
     inner.load = reinterpret_cast<LoadEffectFn>(dlsym(inner.handle, ExportLoadEffect));
     inner.unload = reinterpret_cast<UnLoadEffectFn>(dlsym(inner.handle, ExportUnLoadEffect));
 }
+
+// The state FAULT_SHARES_STATE shares between instances: Process calls so far.
+std::atomic<uint64_t> sharedCalls{0};
 
 // Keeps the compiler from removing a matched allocation and release.
 void* (*volatile allocate)(std::size_t) = std::malloc;
@@ -85,6 +90,9 @@ public:
             volatile double* data = outputs[pin]->data;
             if (data == nullptr) data[0] = 1.0;  // the fault: a null pin is written
         }
+#elif defined(FAULT_SHARES_STATE)
+        const uint64_t shared = sharedCalls.fetch_add(1);
+        if (outputs[0]->data != nullptr && frameSize_ > 0) outputs[0]->data[0] += 1e-3 * static_cast<double>(shared % 3);
 #elif defined(FAULT_HANGS)
         if (frameSize_ == 1) {
             volatile uint64_t spin = 0;

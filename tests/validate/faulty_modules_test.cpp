@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"allocates", FAULTY_ALLOCATES_PATH, "realtime.process", "allocations", true},
                       FaultCase{"writes_past", FAULTY_WRITES_PAST_PATH, "signal.buffers", "written past its end", false},
                       FaultCase{"returns_nan", FAULTY_RETURNS_NAN_PATH, "stream.frame_sizes", "from finite input", false},
-                      FaultCase{"crashes", FAULTY_CRASHES_PATH, "signal.buffers", "crashed", false}),
+                      FaultCase{"crashes", FAULTY_CRASHES_PATH, "signal.buffers", "crashed", false},
+                      FaultCase{"shares_state", FAULTY_SHARES_STATE_PATH, "threads.instance_isolation",
+                                "differs when the other instance runs beside it", false}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 // Only the fault's own kind of check fails: a module that only allocates in
@@ -55,6 +57,15 @@ TEST(FaultyModuleScope, AllocatingModuleStillProducesTheRightStream) {
     const validate::RunReport report =
         RunValidator(FAULTY_ALLOCATES_PATH, 1, 12, {"stream.frame_sizes", "signal.silence", "threads.instance_isolation"});
     EXPECT_EQ(report.failed, 0) << Failures(report);
+}
+
+// State shared between instances shows when instances run at once.
+TEST(FaultyModuleScope, SharedStateBreaksConcurrentInstances) {
+    if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
+    const validate::RunReport report = RunValidator(FAULTY_SHARES_STATE_PATH, 1, 14, {"threads.concurrent_instances"});
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_FALSE(report.outcomes[0].passed);
+    EXPECT_NE(report.outcomes[0].detail.find("shared mutable state"), std::string::npos) << report.outcomes[0].detail;
 }
 
 // A check whose module never returns is stopped at the timeout and reported

@@ -55,11 +55,15 @@ struct Replay {
     bool loaded = false;
 };
 
-Replay Play(const host::ModuleLibrary& module, const Script& script) {
+// Loads an instance and replays `script` on it; `loaded` runs between the two
+// (the concurrent run waits there for the other threads).
+template <typename Loaded>
+Replay Play(const host::ModuleLibrary& module, const Script& script, Loaded&& loaded) {
     Replay replay;
     BareHost host(module);
-    if (!host.Load(script.settings)) return replay;
-    replay.loaded = true;
+    replay.loaded = host.Load(script.settings);
+    loaded();
+    if (!replay.loaded) return replay;
     ScriptPlayer player(host);
     player.RunAll(script);
     replay.digest = player.digest();
@@ -83,7 +87,7 @@ void CheckConcurrentInstances(CheckContext& context) {
 
         context.Step("round %lld: %d instances one after another", static_cast<long long>(round + 1), instances);
         std::vector<Replay> alone;
-        for (const Script& script : scripts) alone.push_back(Play(*module, script));
+        for (const Script& script : scripts) alone.push_back(Play(*module, script, [] {}));
 
         context.Step("round %lld: %d instances on %d threads at once", static_cast<long long>(round + 1), instances,
                      instances);
@@ -94,14 +98,15 @@ void CheckConcurrentInstances(CheckContext& context) {
         std::vector<std::thread> threads;
         for (int32_t i = 0; i < instances; ++i) {
             threads.emplace_back([&, i] {
-                // Start together, so that the instances really overlap.
-                waiting.fetch_sub(1);
-                while (waiting.load() > 0) std::this_thread::yield();
-                const int32_t now = active.fetch_add(1) + 1;
-                int32_t seen = mostActive.load();
-                while (now > seen && !mostActive.compare_exchange_weak(seen, now)) {
-                }
-                together[static_cast<std::size_t>(i)] = Play(*module, scripts[static_cast<std::size_t>(i)]);
+                together[static_cast<std::size_t>(i)] = Play(*module, scripts[static_cast<std::size_t>(i)], [&] {
+                    // Every instance is loaded before any processes, so that they really overlap.
+                    waiting.fetch_sub(1);
+                    while (waiting.load() > 0) std::this_thread::yield();
+                    const int32_t now = active.fetch_add(1) + 1;
+                    int32_t seen = mostActive.load();
+                    while (now > seen && !mostActive.compare_exchange_weak(seen, now)) {
+                    }
+                });
                 active.fetch_sub(1);
             });
         }

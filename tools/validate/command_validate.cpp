@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/module_library.h"
 #include "tools/cli_common.h"
 #include "tools/commands.h"
 #include "tools/module_locator.h"
@@ -83,6 +84,11 @@ int RunValidate(const std::vector<std::string>& args) {
         validate::SelectChecks(SplitCommas(parsed.Value("--check").value_or("")), unknown);
     if (!unknown.empty()) throw UsageError("no check named '" + unknown[0] + "' (see --list)");
     options.modulePath = LocateModule(parsed.Value("--module")).path;
+    {
+        // A module that does not open fails every check the same way: say it once.
+        std::string error;
+        if (host::ModuleLibrary::Open(options.modulePath, error) == nullptr) throw RuntimeError(error);
+    }
     const validate::RunReport report = validate::Validate(options, checks, stdout);
     return report.failed == 0 ? ExitOk : ExitFailure;
 }

@@ -56,9 +56,11 @@ RunReport Validate(const RunOptions& options, const std::vector<CheckDefinition>
             if (!names.empty()) names += ",";
             names += outcome.name;
         }
-        std::fprintf(out, "failed: %s\nreproduce: kestrivox validate --module %s --level %d --seed %llu --check %s%s\n",
+        const bool all = report.failed == static_cast<int>(checks.size()) && checks.size() == AllChecks().size();
+        std::fprintf(out, "failed: %s\nreproduce: kestrivox validate --module %s --level %d --seed %llu%s%s%s\n",
                      names.c_str(), options.modulePath.c_str(), options.level,
-                     static_cast<unsigned long long>(options.seed), names.c_str(), options.fork ? "" : " --no-fork");
+                     static_cast<unsigned long long>(options.seed), all ? "" : " --check ", all ? "" : names.c_str(),
+                     options.fork ? "" : " --no-fork");
     }
     std::fflush(out);
     return report;
