@@ -348,7 +348,8 @@ void CheckFrameAndRateChanges(CheckContext& context) {
     session.SetSpacing(0.03);
     uint64_t tried = 0;
     const int32_t flags[] = {0, 1, 2};
-    const int32_t sizes[] = {0, 1, 44100, 48000, 96000, 192000, 768000, 1 << 20, 1 << 28, INT_MAX, 1024};
+    // Negative sizes are no frame at all: the effect must take them, and the host hands no Process then.
+    const int32_t sizes[] = {0, 1, 44100, 48000, 96000, 192000, 768000, 1 << 20, 1 << 28, INT_MAX, -1, INT_MIN, 1024};
     for (uint8_t layout : {uint8_t{0}, uint8_t{1}}) {
         session.SetLayout(layout);
         for (int32_t size : sizes) {
@@ -362,7 +363,7 @@ void CheckFrameAndRateChanges(CheckContext& context) {
                 // refused change (flag 0 or 2) is not followed by processing.
                 const int64_t doubles = static_cast<int64_t>(frames) * (session.settings().micCount + 1);
                 const int64_t limit = context.level() >= 3 ? int64_t{1} << 24 : int64_t{1} << 18;
-                if (doubles <= limit && (flag == 1 || context.level() >= 3)) {
+                if (frames >= 0 && doubles <= limit && (flag == 1 || context.level() >= 3)) {
                     ProcessBlocks(session, frames, frames > 100000 ? 1 : 2);
                 }
                 if (context.failed()) return;

@@ -146,7 +146,8 @@ void Session::CheckPins() {
         }
         const PinInfo& block = host_.outputPin(0);
         const int64_t values = static_cast<int64_t>(n) * host_.frameSize();
-        if (block.pinType != PinTypeSerialBlock || (values <= INT32_MAX && block.valueCount != values)) {
+        const bool representable = values >= INT32_MIN && values <= INT32_MAX;
+        if (block.pinType != PinTypeSerialBlock || (representable && block.valueCount != values)) {
             context_.Fail("Serial pin 0 is type %d with %d values, expected type 65 with %lld", block.pinType,
                           block.valueCount, static_cast<long long>(values));
         }
