@@ -423,12 +423,49 @@ KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
     data[M + 1] = -2.0 * data[M + 1];
 }
 
+namespace {
+
+// Factors of the split and merge steps, bin by bin (k and k + 1 as a vector).
+// Single-level tables hold them directly; the two-level form (N of 2^18 and
+// more) gives w = coarse[k / 512] * fine[k % 512], and the split's pre-halved
+// (f, g) = (0.5 w.re, 0.5 + 0.5 w.im) follows from it.
+struct DirectFactors {
+    const double* table;
+    KV_AVX2 V Pair(int32_t k) const { return Load(table + 2 * k); }
+    KV_AVX2 void One(int32_t k, double& a, double& b) const {
+        a = table[2 * k];
+        b = table[2 * k + 1];
+    }
+};
+
+template <bool kHalved>
+struct TwoLevelFactors {
+    const double* fine;
+    const double* coarse;
+    KV_AVX2 V Pair(int32_t k) const {
+        const V f = Load2(fine + 2 * (k & 511), fine + 2 * ((k + 1) & 511));
+        const V c = Load2(coarse + 2 * (k >> 9), coarse + 2 * ((k + 1) >> 9));
+        const V w = Mul<false>(c, Split(f));
+        if constexpr (kHalved) return _mm256_fmadd_pd(w, _mm256_set1_pd(0.5), _mm256_set_pd(0.5, 0.0, 0.5, 0.0));
+        return w;
+    }
+    KV_AVX2 void One(int32_t k, double& a, double& b) const {
+        const double* f = fine + 2 * (k & 511);
+        const double* c = coarse + 2 * (k >> 9);
+        const double wr = c[0] * f[0] - c[1] * f[1];
+        const double wi = c[0] * f[1] + c[1] * f[0];
+        a = kHalved ? 0.5 * wr : wr;
+        b = kHalved ? 0.5 + 0.5 * wi : wi;
+    }
+};
+
 // Packed spectrum at src to Z' in dst (src may be dst): the edge-first
 // rearrangement, the edge bins and the merge in one pass. Bins are read from
 // their packed places (bin k at 2k - 1); every value is loaded before a store
 // can reach it: the low bins of the next step are loaded ahead, and the edge
 // and middle values before the loop.
-KV_AVX2 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table) {
+template <typename Factors>
+KV_AVX2 void RearrangeMerge(const double* src, double* dst, int32_t M, Factors table) {
     const int64_t n = 2 * int64_t{M};
     const double r0 = src[0];
     const double nyquist = src[n - 1];
@@ -438,7 +475,7 @@ KV_AVX2 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, co
     for (; k + 1 <= half - 2; k += 2) {
         const V a = aNext;
         const V b = SwapHalves(Load(src + 2 * (M - k - 1) - 1));  // bins M - k, M - k - 1
-        const V w = Load(table + 2 * k);
+        const V w = table.Pair(k);
         const V dt = _mm256_addsub_pd(a, b);            // [D, T]
         const V su = _mm256_fmsubadd_pd(a, Ones(), b);  // [S, U]
         const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
@@ -453,7 +490,8 @@ KV_AVX2 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, co
     const double mirror[2] = {src[2 * (M - k) - 1], src[2 * (M - k)]};
     {
         const double ar = last[0], ai = last[1], br = mirror[0], bi = mirror[1];
-        const double wr = table[2 * k], wi = table[2 * k + 1];
+        double wr, wi;
+        table.One(k, wr, wi);
         const double s = ar + br, d = ar - br, t = ai + bi, u = ai - bi;
         const double h = wi * d - wr * t;
         const double e = wr * d + wi * t;
@@ -471,7 +509,8 @@ KV_AVX2 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, co
 // Z (after the kernel) to the packed spectrum, in place: the edge bins, the
 // split and the rotation in one pass. Bin k goes to 2k - 1; the mirror bins of
 // the next step are loaded ahead, the edge values before the loop.
-KV_AVX2 void ForwardSplitRotate(double* data, int32_t M, const double* table) {
+template <typename Factors>
+KV_AVX2 void SplitRotate(double* data, int32_t M, Factors table) {
     const int64_t n = 2 * int64_t{M};
     const double z0r = data[0];
     const double z0i = data[1];
@@ -481,7 +520,7 @@ KV_AVX2 void ForwardSplitRotate(double* data, int32_t M, const double* table) {
     for (; k + 1 <= half - 2; k += 2) {
         const V a = Load(data + 2 * k);
         const V b = SwapHalves(bNext);
-        const V fg = Load(table + 2 * k);
+        const V fg = table.Pair(k);
         const V ds = _mm256_addsub_pd(a, b);  // [D, S]
         const V hp = _mm256_hadd_pd(_mm256_mul_pd(SwapReIm(ds), fg),
                                     _mm256_mul_pd(ds, _mm256_xor_pd(fg, SignOdd())));  // [H, -P]
@@ -494,7 +533,8 @@ KV_AVX2 void ForwardSplitRotate(double* data, int32_t M, const double* table) {
     Store(next, bNext);
     {
         const double ar = data[2 * k], ai = data[2 * k + 1], br = next[2], bi = next[3];
-        const double f = table[2 * k], g = table[2 * k + 1];
+        double f, g;
+        table.One(k, f, g);
         const double s = ai + bi, d = ar - br;
         const double h = f * s + g * d;
         const double p = g * s - f * d;
@@ -507,6 +547,24 @@ KV_AVX2 void ForwardSplitRotate(double* data, int32_t M, const double* table) {
     data[M] = -next[1];
     data[0] = z0r + z0i;
     data[n - 1] = z0r - z0i;
+}
+
+}  // namespace
+
+void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table) {
+    if (2 * int64_t{M} >= (int64_t{1} << 18)) {
+        RearrangeMerge(src, dst, M, TwoLevelFactors<false>{table, table + 1024});
+    } else {
+        RearrangeMerge(src, dst, M, DirectFactors{table});
+    }
+}
+
+void ForwardSplitRotate(double* data, int32_t M, const double* table) {
+    if (2 * int64_t{M} >= (int64_t{1} << 18)) {
+        SplitRotate(data, M, TwoLevelFactors<true>{table, table + 1024});
+    } else {
+        SplitRotate(data, M, DirectFactors{table});
+    }
 }
 
 KV_AVX2 void Scale(double factor, double* data, int32_t count) {

@@ -90,7 +90,7 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
     } else {
         kf::ForwardLevelCombine(spec, dst, m, 0, work.Get(), firstPassDone);
     }
-    if (order < kf::kTwoLevelSplitOrder && kf::UseAvx2()) {
+    if (kf::UseAvx2()) {
         kf::avx2::ForwardSplitRotate(dst, half, spec->forwardSplit);
     } else {
         ForwardEdgeBins(dst);

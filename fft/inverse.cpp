@@ -98,7 +98,7 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
 
     const int32_t half = static_cast<int32_t>(n / 2);
     const int32_t m = order - 1;
-    if (order >= 7 && order < kf::kTwoLevelSplitOrder && kf::UseAvx2()) {
+    if (order >= 7 && kf::UseAvx2()) {
         kf::avx2::InverseRearrangeMerge(src, dst, half, spec->inverseMerge);
     } else {
         RearrangeEdgeFirst(src, dst, n);

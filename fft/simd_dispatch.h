@@ -30,7 +30,7 @@ void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32
 void LaterStages(double* data, int32_t M, const double* table, bool inverse);
 void ForwardSplit(double* data, int32_t M, const double* table);
 void InverseMerge(double* data, int32_t M, const double* table);
-// Single-level tables (N below 2^18), M >= 8: the edge-first rearrangement, edge
+// Either table form, M >= 8: the edge-first rearrangement, edge
 // bins and merge from the packed spectrum at src into dst (src may be dst); and
 // the edge bins, split and rotation into the packed layout, in place.
 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table);
