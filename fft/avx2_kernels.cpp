@@ -168,9 +168,12 @@ KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const d
 }
 
 // Radix-4 stage of span L over `total` values, with the table of kernels of length
-// `size`; vectorised over k, k + 1, twiddles loaded once per k pair.
-template <bool kInverse>
-KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, const double* table) {
+// `size`; vectorised over k, k + 1, twiddles loaded once per k pair. The scaled
+// form multiplies its outputs by `factor` (the last stage of a scaled kernel).
+template <bool kInverse, bool kScaled = false>
+KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, const double* table,
+                         double factor = 1.0) {
+    const V scale = _mm256_set1_pd(factor);
     const int32_t quarter = L / 4;
     const int64_t stride = 6 * int64_t{size / L};
     for (int32_t k = 0; k < quarter; k += 2) {
@@ -188,6 +191,12 @@ KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, c
             V o0, o1, o2, o3;
             Butterfly4<kInverse>(Load(q0), Mul<kInverse>(Load(q1), f2), Mul<kInverse>(Load(q2), f1),
                                  Mul<kInverse>(Load(q3), f3), o0, o1, o2, o3);
+            if constexpr (kScaled) {
+                o0 = _mm256_mul_pd(o0, scale);
+                o1 = _mm256_mul_pd(o1, scale);
+                o2 = _mm256_mul_pd(o2, scale);
+                o3 = _mm256_mul_pd(o3, scale);
+            }
             Store(q0, o0);
             Store(q1, o1);
             Store(q2, o2);
@@ -196,10 +205,17 @@ KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, c
     }
 }
 
+// The stages after the first pass; a factor other than 1.0 is applied by the last one.
 template <bool kInverse>
-KV_AVX2 void Later(double* data, int64_t total, int32_t size, const double* table) {
+KV_AVX2 void Later(double* data, int64_t total, int32_t size, const double* table, double factor = 1.0) {
     const int32_t first = (Log2(size) % 2) == 0 ? 64 : 32;
-    for (int32_t L = first; L <= size; L *= 4) Radix4Stage<kInverse>(data, total, size, L, table);
+    for (int32_t L = first; L <= size; L *= 4) {
+        if (factor != 1.0 && L * 4 > size) {
+            Radix4Stage<kInverse, true>(data, total, size, L, table, factor);
+        } else {
+            Radix4Stage<kInverse>(data, total, size, L, table);
+        }
+    }
 }
 
 template <bool kInverse>
@@ -370,11 +386,11 @@ void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32
     }
 }
 
-void LaterStages(double* data, int32_t M, const double* table, bool inverse) {
+void LaterStages(double* data, int32_t M, const double* table, bool inverse, double factor) {
     if (inverse) {
-        Later<true>(data, M, M, table);
+        Later<true>(data, M, M, table, factor);
     } else {
-        Later<false>(data, M, M, table);
+        Later<false>(data, M, M, table, factor);
     }
 }
 
@@ -665,7 +681,7 @@ namespace kestrivox::fft::avx2 {
 void ComplexKernel(double*, int32_t, const double*, bool) {}
 void ComplexKernelBatch(double*, int32_t, int32_t, const double*, bool) {}
 void PermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
-void LaterStages(double*, int32_t, const double*, bool) {}
+void LaterStages(double*, int32_t, const double*, bool, double) {}
 void BlockedPermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
 void ForwardSplit(double*, int32_t, const double*) {}
 void InverseMerge(double*, int32_t, const double*) {}

@@ -79,12 +79,14 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
     const int32_t m = order - 1;
     const bool firstPassDone = kf::PermuteHalf(src, dst, half, m, spec, false);
     if (order <= 11) {
+        const bool scaled = spec->scaleForward == 1;
         if (firstPassDone) {
-            kf::avx2::LaterStages(dst, half, spec->radix4Twiddles, false);
+            // The scaling rides on the last stage (one product per value, as below).
+            kf::avx2::LaterStages(dst, half, spec->radix4Twiddles, false, scaled ? spec->scale : 1.0);
         } else {
             kf::ComplexForwardKernel(dst, half, spec->radix4Twiddles);
+            if (scaled) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
         }
-        if (spec->scaleForward == 1) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
     } else if (kf::LevelSplit(m) == 0) {
         kf::ForwardTwoBlock(spec, dst, firstPassDone);
     } else {

@@ -108,12 +108,14 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
     }
     const bool firstPassDone = kf::PermuteHalf(dst, dst, half, m, spec, true);
     if (order <= 11) {
+        const bool scaled = spec->scaleInverse == 1;
         if (firstPassDone) {
-            kf::avx2::LaterStages(dst, half, spec->radix4Twiddles, true);
+            // The scaling rides on the last stage (one product per value, as below).
+            kf::avx2::LaterStages(dst, half, spec->radix4Twiddles, true, scaled ? spec->scale : 1.0);
         } else {
             kf::ComplexInverseKernel(dst, half, spec->radix4Twiddles);
+            if (scaled) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
         }
-        if (spec->scaleInverse == 1) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
     } else if (kf::LevelSplit(m) == 0) {
         kf::InverseTwoBlock(spec, dst, firstPassDone);
     } else {

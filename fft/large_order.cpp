@@ -53,14 +53,20 @@ void Kernel(double* data, int32_t M, const double* table) {
     }
 }
 
-// A leaf's kernel; when the first pass already ran (fused with the permutation), only the rest.
 template <bool kInverse>
-void LeafKernel(double* data, int32_t M, const double* table, bool firstPassDone) {
+bool Scaled(const RealFftSpec* spec);
+
+// A leaf's kernel followed by its scaling; when the first pass already ran
+// (fused with the permutation), only the rest, with the scaling on its last stage.
+template <bool kInverse>
+void LeafKernel(const RealFftSpec* spec, double* data, int32_t M, bool firstPassDone) {
+    const bool scaled = Scaled<kInverse>(spec);
     if (firstPassDone) {
-        avx2::LaterStages(data, M, table, kInverse);
-    } else {
-        Kernel<kInverse>(data, M, table);
+        avx2::LaterStages(data, M, spec->radix4Twiddles, kInverse, scaled ? spec->scale : 1.0);
+        return;
     }
+    Kernel<kInverse>(data, M, spec->radix4Twiddles);
+    if (scaled) ScaleDoubles(spec->scale, data, 2 * M);
 }
 
 template <bool kInverse>
@@ -73,8 +79,7 @@ void TwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) {
     // Second block first, then the first, each scaled right after its kernel.
     for (int32_t b = 1; b >= 0; --b) {
         double* blockData = data + 2 * kLeafLength * b;
-        LeafKernel<kInverse>(blockData, kLeafLength, spec->radix4Twiddles, firstPassDone);
-        if (Scaled<kInverse>(spec)) ScaleDoubles(spec->scale, blockData, 2 * kLeafLength);
+        LeafKernel<kInverse>(spec, blockData, kLeafLength, firstPassDone);
     }
     if (UseAvx2()) {
         avx2::Radix2Combine(data, kLeafLength, spec->radix2Combine, kInverse);
@@ -95,8 +100,7 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
     for (int32_t r = 0; r < rows; ++r) {
         double* row = data + 2 * int64_t{rowLength} * r;
         if (rowOrder <= 10) {
-            LeafKernel<kInverse>(row, rowLength, spec->radix4Twiddles, firstPassDone);
-            if (Scaled<kInverse>(spec)) ScaleDoubles(spec->scale, row, 2 * rowLength);
+            LeafKernel<kInverse>(spec, row, rowLength, firstPassDone);
         } else if (LevelSplit(rowOrder) != 0) {
             LevelCombine<kInverse>(spec, row, rowOrder, depth + 1, work, firstPassDone);
         } else {

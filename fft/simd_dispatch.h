@@ -26,8 +26,9 @@ void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf
 // is read and written whole; src may equal dst (then done by block exchanges).
 void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32_t leaf, const double* leafTable,
                                 bool inverse);
-// The radix-4 stages after the first pass, for one block of `M` values.
-void LaterStages(double* data, int32_t M, const double* table, bool inverse);
+// The radix-4 stages after the first pass, for one block of `M` values (M >= 32);
+// the last of them also multiplies by `factor` unless it is 1.0.
+void LaterStages(double* data, int32_t M, const double* table, bool inverse, double factor = 1.0);
 void ForwardSplit(double* data, int32_t M, const double* table);
 void InverseMerge(double* data, int32_t M, const double* table);
 // Either table form, M >= 8: the edge-first rearrangement, edge
