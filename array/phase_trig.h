@@ -1,4 +1,6 @@
-// Cosine and sine of a run of phases, the only trigonometry of filter design.
+// Cosine and sine of a run of phases, the only trigonometry of filter design
+// (which, on the vector path, runs the same kernel inside its one-pass fill of
+// the delay spectrum: phase_trig_internal.h).
 // On x86-64 with AVX2 and FMA a four-lane kernel does the work (within 2 ulp
 // of the C library's scalar functions; see phase_trig_avx2.cpp); elsewhere, or
 // when the environment variable KESTRIVOX_FFT_BASELINE is set to anything but

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "array/phase_trig.h"
@@ -47,6 +48,8 @@ struct FillCase {
     double delta;  // metres
     int32_t rate;
 };
+
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name << ": delta " << c.delta << " m at " << c.rate << " Hz"; }
 
 class DelaySpectrumFill : public ::testing::TestWithParam<FillCase> {};
 
