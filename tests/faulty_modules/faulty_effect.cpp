@@ -8,6 +8,7 @@
 //   FAULT_CRASHES        dereferences a null output pin (crashes when the host nulls one)
 //   FAULT_HANGS          never returns from a Process call of exactly 1 frame
 //   FAULT_SHARES_STATE   lets a counter shared by all instances leak into output pin 0
+//   FAULT_LATE_BY_ONE    delays output pin 0 by one more sample (finite, plausible, wrong)
 // The wrapper derives from QZEffect and forwards every operation; the inner
 // effect's messages are relayed to the host as the wrapper's own.
 #include <dlfcn.h>
@@ -93,6 +94,14 @@ public:
 #elif defined(FAULT_SHARES_STATE)
         const uint64_t shared = sharedCalls.fetch_add(1);
         if (outputs[0]->data != nullptr && frameSize_ > 0) outputs[0]->data[0] += 1e-3 * static_cast<double>(shared % 3);
+#elif defined(FAULT_LATE_BY_ONE)
+        if (outputs[0]->data != nullptr && frameSize_ > 0) {
+            double* data = outputs[0]->data;
+            const double carried = carry_;
+            carry_ = data[frameSize_ - 1];
+            std::memmove(data + 1, data, sizeof(double) * static_cast<std::size_t>(frameSize_ - 1));
+            data[0] = carried;
+        }
 #elif defined(FAULT_HANGS)
         if (frameSize_ == 1) {
             volatile uint64_t spin = 0;
@@ -143,6 +152,7 @@ private:
     QZEffect* effect_ = nullptr;
     int32_t frameSize_ = 0;
     uint64_t calls_ = 0;
+    double carry_ = 0.0;
 };
 
 }  // namespace

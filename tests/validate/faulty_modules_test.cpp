@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"returns_nan", FAULTY_RETURNS_NAN_PATH, "stream.frame_sizes", "from finite input", false},
                       FaultCase{"crashes", FAULTY_CRASHES_PATH, "signal.buffers", "crashed", false},
                       FaultCase{"shares_state", FAULTY_SHARES_STATE_PATH, "threads.instance_isolation",
-                                "differs when the other instance runs beside it", false}),
+                                "differs when the other instance runs beside it", false},
+                      FaultCase{"late_by_one", FAULTY_LATE_BY_ONE_PATH, "stream.random_sequences", ", reference ",
+                                false}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 // Only the fault's own kind of check fails: a module that only allocates in
