@@ -169,7 +169,10 @@ void BenchDesignOurs(benchmark::State& state, int rate) {
     state.SkipWithError(s.error.c_str());
     return;
   }
-  double direction = kDirectionDeg;
+  // Start from the direction the effect holds now (an earlier run of this
+  // benchmark left it at either value): setting the value it already has
+  // would redesign nothing.
+  double direction = s.host.GetPropertyDouble(kestrivox::module::PropDirection);
   for (auto _ : state) {
     direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
     s.host.SetPropertyDouble(kestrivox::module::PropDirection, direction);
