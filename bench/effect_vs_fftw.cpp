@@ -16,7 +16,8 @@
 //
 // Each benchmark runs 7 repetitions of at least 0.1 s, interleaved at random
 // with the others; the tables take the fastest repetition of each. --quick (or
-// KESTRIVOX_BENCH_QUICK=1): 3 repetitions of 10 ms, for CI. The program
+// KESTRIVOX_BENCH_QUICK=1): 3 repetitions of 10 ms, for CI. --benchmark_repetitions
+// and --benchmark_min_time override these. The program
 // reports; it never fails because of a ratio. KESTRIVOX_MODULE names another
 // module file to load.
 #include <benchmark/benchmark.h>
@@ -433,22 +434,27 @@ int main(int argc, char** argv) {
   // Repetitions, interleaved at random with every other benchmark's, so a
   // burst of load elsewhere on the machine does not fall on one side only;
   // the tables take each benchmark's fastest repetition.
-  bool userInterleaving = false;
-  for (const char* arg : rest) {
-    userInterleaving = userInterleaving || std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
-  }
+  // Flags given on the command line win over these defaults.
+  auto given = [&rest](const char* flag) {
+    for (const char* arg : rest) {
+      if (std::strncmp(arg, flag, std::strlen(flag)) == 0) return true;
+    }
+    return false;
+  };
+  const bool userInterleaving = given("--benchmark_enable_random_interleaving");
+  const bool userRepetitions = given("--benchmark_repetitions");
+  const bool userMinTime = given("--benchmark_min_time");
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   if (!userInterleaving) rest.push_back(interleave);
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
   if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
   const int repetitions = quick ? 3 : 7;
-  auto add = [quick, repetitions](const std::string& name, auto fn, int arg) {
+  auto add = [&](const std::string& name, auto fn, int arg) {
     auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, arg);
     b->Unit(benchmark::kNanosecond);
-    b->Repetitions(repetitions);
-    b->ReportAggregatesOnly(false);
-    b->MinTime(quick ? 0.01 : 0.1);
+    if (!userRepetitions) b->Repetitions(repetitions);
+    if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
   };
   for (int mics : kMicCounts) {
     add(ProcessName(true, mics), BenchProcessOurs, mics);
