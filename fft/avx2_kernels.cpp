@@ -633,15 +633,21 @@ KV_AVX2 void Combine(double* data, int32_t block, const double* table) {
     }
 }
 
+// Two rows at a time, so the columns are written as whole registers:
+// [c0 of row r, c1 of row r] and the same of row r + 1 give [c0 r, c0 r+1] and [c1 r, c1 r+1].
 template <bool kInverse>
 KV_AVX2 void Gather(const double* data, int64_t rowStride, int32_t rows, const double* t, double* work) {
     const int64_t column = 2 * int64_t{rows};
-    for (int32_t r = 0; r < rows; ++r, data += rowStride, t += 8) {
-        const V y01 = Mul<kInverse>(Load(data), Split(Load(t)));
-        const V y23 = Mul<kInverse>(Load(data + 4), Split(Load(t + 4)));
+    for (int32_t r = 0; r < rows; r += 2, data += 2 * rowStride, t += 16) {
+        const V a01 = Mul<kInverse>(Load(data), Split(Load(t)));
+        const V a23 = Mul<kInverse>(Load(data + 4), Split(Load(t + 4)));
+        const V b01 = Mul<kInverse>(Load(data + rowStride), Split(Load(t + 8)));
+        const V b23 = Mul<kInverse>(Load(data + rowStride + 4), Split(Load(t + 12)));
         double* w = work + 2 * r;
-        Store2(w, w + column, y01);
-        Store2(w + 2 * column, w + 3 * column, y23);
+        Store(w, _mm256_permute2f128_pd(a01, b01, 0x20));
+        Store(w + column, _mm256_permute2f128_pd(a01, b01, 0x31));
+        Store(w + 2 * column, _mm256_permute2f128_pd(a23, b23, 0x20));
+        Store(w + 3 * column, _mm256_permute2f128_pd(a23, b23, 0x31));
     }
 }
 
@@ -666,10 +672,16 @@ void GatherColumns(const double* data, int64_t rowStride, int32_t rows, const do
 
 KV_AVX2 void ScatterColumns(const double* work, double* data, int64_t rowStride, int32_t rows) {
     const int64_t column = 2 * int64_t{rows};
-    for (int32_t v = 0; v < rows; ++v, data += rowStride) {
+    for (int32_t v = 0; v < rows; v += 2, data += 2 * rowStride) {
         const double* w = work + 2 * v;
-        Store(data, Load2(w, w + column));
-        Store(data + 4, Load2(w + 2 * column, w + 3 * column));
+        const V c0 = Load(w);  // [c0 v, c0 v+1]
+        const V c1 = Load(w + column);
+        const V c2 = Load(w + 2 * column);
+        const V c3 = Load(w + 3 * column);
+        Store(data, _mm256_permute2f128_pd(c0, c1, 0x20));
+        Store(data + 4, _mm256_permute2f128_pd(c2, c3, 0x20));
+        Store(data + rowStride, _mm256_permute2f128_pd(c0, c1, 0x31));
+        Store(data + rowStride + 4, _mm256_permute2f128_pd(c2, c3, 0x31));
     }
 }
 
