@@ -152,9 +152,8 @@ int32_t Log2(int64_t v) {
 
 // The first pass of kernels of length `size` on each block of `size` values in `total`.
 template <bool kInverse>
-KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const double* table) {
+KV_AVX2 void FirstPassWith(double* data, int64_t total, int32_t size, const FirstPassFactors& f) {
     const bool radix16 = (Log2(size) % 2) == 0;
-    const FirstPassFactors f = MakeFactors(table, size, radix16);
     const int32_t group = radix16 ? 16 : 8;
     for (int64_t g = 0; g < total; g += group) {
         double* p = data + 2 * g;
@@ -165,6 +164,11 @@ KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const d
             Radix8Group<kInverse>(at, at, f);
         }
     }
+}
+
+template <bool kInverse>
+KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const double* table) {
+    FirstPassWith<kInverse>(data, total, size, MakeFactors(table, size, (Log2(size) % 2) == 0));
 }
 
 // Radix-4 stage of span L over `total` values, with the table of kernels of length
@@ -355,6 +359,28 @@ KV_AVX2 void MergeScalar(double* data, int32_t M, int32_t k, double wr, double w
 
 void ComplexKernel(double* data, int32_t M, const double* table, bool inverse) {
     ComplexKernelBatch(data, M, 1, table, inverse);
+}
+
+static_assert(sizeof(FirstPassFactors) <= sizeof(KernelPlan::factors), "plan storage too small");
+
+void PrepareKernel(const double* table, int32_t M, KernelPlan* plan) {
+    plan->table = table;
+    plan->size = M;
+    const FirstPassFactors f = MakeFactors(table, M, (Log2(M) % 2) == 0);
+    __builtin_memcpy(plan->factors, &f, sizeof f);
+}
+
+void ComplexKernelBatch(double* data, int32_t count, const KernelPlan& plan, bool inverse) {
+    FirstPassFactors f;
+    __builtin_memcpy(&f, plan.factors, sizeof f);
+    const int64_t total = int64_t{plan.size} * count;
+    if (inverse) {
+        FirstPassWith<true>(data, total, plan.size, f);
+        Later<true>(data, total, plan.size, plan.table);
+    } else {
+        FirstPassWith<false>(data, total, plan.size, f);
+        Later<false>(data, total, plan.size, plan.table);
+    }
 }
 
 void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* table, bool inverse) {
@@ -692,6 +718,8 @@ KV_AVX2 void ScatterColumns(const double* work, double* data, int64_t rowStride,
 namespace kestrivox::fft::avx2 {
 void ComplexKernel(double*, int32_t, const double*, bool) {}
 void ComplexKernelBatch(double*, int32_t, int32_t, const double*, bool) {}
+void PrepareKernel(const double*, int32_t, KernelPlan*) {}
+void ComplexKernelBatch(double*, int32_t, const KernelPlan&, bool) {}
 void PermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
 void LaterStages(double*, int32_t, const double*, bool, double) {}
 void BlockedPermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}

@@ -114,6 +114,8 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
     const double* columnTable = spec->levelRadix4[depth];
     const int64_t rowStride = 2 * int64_t{rowLength};
     const bool vector = UseAvx2();
+    avx2::KernelPlan columnPlan;
+    if (vector) avx2::PrepareKernel(columnTable, rows, &columnPlan);
     for (int32_t u = 0; u < rowLength; u += 4) {
         if (vector) {
             avx2::GatherColumns(data + 2 * u, rowStride, rows, t, work, kInverse);
@@ -136,7 +138,7 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
             }
         }
         if (vector) {
-            avx2::ComplexKernelBatch(work, rows, 4, columnTable, kInverse);
+            avx2::ComplexKernelBatch(work, 4, columnPlan, kInverse);
         } else {
             for (int32_t j = 0; j < 4; ++j) Kernel<kInverse>(work + 2 * int64_t{j} * rows, rows, columnTable);
         }
