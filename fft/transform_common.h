@@ -46,17 +46,19 @@ inline FftStatus CheckTransformArgs(const double* src, const double* dst, const 
     return FftOk;
 }
 
-// From this many complex values the vector path moves the bit reversal in
-// cache-line blocks (fused with the leaves' first pass); below it, out of
-// place, it follows the table, also fused with the first pass.
-inline constexpr int32_t kBlockedReversalMin = 1 << 10;
+// The vector path moves the bit reversal in 16 x 16 blocks of cache lines,
+// fused with the leaves' first pass, from these many complex values (in place
+// from 256, out of place from 1024); below, out of place, it follows the table,
+// also fused with the first pass. All forms give the same permutation.
+inline constexpr int32_t kBlockedReversalInPlaceMin = 1 << 8;
+inline constexpr int32_t kBlockedReversalCopyMin = 1 << 10;
 
 // Bit reversal of the half-length sequence (src may be dst). Returns true when
 // the first pass of every leaf kernel ran with it (vector path).
 inline bool PermuteHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
                         bool inverse) {
     if (UseAvx2()) {
-        if (half >= kBlockedReversalMin) {
+        if (half >= (src == dst ? kBlockedReversalInPlaceMin : kBlockedReversalCopyMin)) {
             avx2::BlockedPermuteAndFirstPass(src, dst, m, LeafLength(m), spec->radix4Twiddles, inverse);
             return true;
         }
