@@ -72,25 +72,31 @@ struct FirstPassFactors {
     Twiddle high[4];  // [W16^k, W16^3k] on the lanes holding Q2, Q3 (radix 16)
 };
 
-KV_AVX2 FirstPassFactors MakeFactors(const double* table, int32_t size, bool radix16) {
-    FirstPassFactors f{};
+// Column 0 needs no factors (all are 1); only columns 1 to 3 are read.
+KV_AVX2 inline FirstPassFactors MakeFactors(const double* table, int32_t size, bool radix16) {
+    FirstPassFactors f;
+    const Twiddle one{Ones(), _mm256_setzero_pd()};
+    f.low[0] = one;
+    f.high[0] = one;
     static const double kOne[2] = {1.0, -0.0};
     if (radix16) {
         const int32_t step = size / 16;
-        for (int32_t k = 0; k < 4; ++k) {
+        for (int32_t k = 1; k < 4; ++k) {
             const double* e = table + 6 * (k * step);
             f.low[k] = Split(Load2(kOne, e + 2));
             f.high[k] = Split(Load2(e, e + 4));
         }
     } else {
-        // W8^k for k = 0 .. 3: 1, W8, -i, W8^3 = (-c, s) with W8 = (c, s) from entry size / 8.
+        // W8^k for k = 1 .. 3: W8, -i, W8^3 = (-c, s) with W8 = (c, s) from entry size / 8.
         const double* w8 = table + 6 * (size / 8);
         const double minusI[2] = {0.0, -1.0};
         const double w83[2] = {-w8[0], w8[1]};
-        f.low[0] = Split(Load2(kOne, kOne));
         f.low[1] = Split(Load2(kOne, w8));
         f.low[2] = Split(Load2(kOne, minusI));
         f.low[3] = Split(Load2(kOne, w83));
+        f.high[1] = f.low[1];
+        f.high[2] = f.low[2];
+        f.high[3] = f.low[3];
     }
     return f;
 }
