@@ -42,7 +42,7 @@ TEST(ValidatorFigures, CountWhatWasDriven) {
     ASSERT_EQ(report.failed, 0) << Failures(report);
     EXPECT_GT(report.figures.operations, 500u);
     EXPECT_GT(report.figures.hostileInputs, 50u);
-    EXPECT_GE(report.figures.instancesConcurrent, 2u);  // 4 threads; how many overlap is the scheduler's
+    EXPECT_GE(report.figures.instancesConcurrent, 4u);  // all loaded and live together, whatever the scheduler
     EXPECT_GT(report.figures.samplesCompared, 1000u);
     if (validate::ProbeCounts()) {
         EXPECT_GT(report.figures.faultsInjected, 0u);

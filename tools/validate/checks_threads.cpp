@@ -57,18 +57,22 @@ struct Replay {
 
 // Loads an instance and replays `script` on it; `loaded` runs between the two
 // (the concurrent run waits there for the other threads).
-template <typename Loaded>
-Replay Play(const host::ModuleLibrary& module, const Script& script, Loaded&& loaded) {
+// `loaded` runs once the instance exists (or failed to), `finished` once its
+// script has run, before the instance is unloaded.
+template <typename Loaded, typename Finished>
+Replay Play(const host::ModuleLibrary& module, const Script& script, Loaded&& loaded, Finished&& finished) {
     Replay replay;
     BareHost host(module);
     replay.loaded = host.Load(script.settings);
     loaded();
-    if (!replay.loaded) return replay;
-    ScriptPlayer player(host);
-    player.RunAll(script);
-    replay.digest = player.digest();
-    replay.error = player.error();
-    replay.operations = player.operations();
+    if (replay.loaded) {
+        ScriptPlayer player(host);
+        player.RunAll(script);
+        replay.digest = player.digest();
+        replay.error = player.error();
+        replay.operations = player.operations();
+    }
+    finished();
     return replay;
 }
 
@@ -87,27 +91,37 @@ void CheckConcurrentInstances(CheckContext& context) {
 
         context.Step("round %lld: %d instances one after another", static_cast<long long>(round + 1), instances);
         std::vector<Replay> alone;
-        for (const Script& script : scripts) alone.push_back(Play(*module, script, [] {}));
+        for (const Script& script : scripts) alone.push_back(Play(*module, script, [] {}, [] {}));
 
         context.Step("round %lld: %d instances on %d threads at once", static_cast<long long>(round + 1), instances,
                      instances);
         std::vector<Replay> together(static_cast<std::size_t>(instances));
+        // Every instance is loaded before any processes, and stays loaded until
+        // every one has run its script, so all of them are live and processing
+        // within one window whatever the scheduler does (on 2 cores a short
+        // script could otherwise end before the next thread starts).
         std::atomic<int32_t> waiting{instances};
+        std::atomic<int32_t> running{instances};
         std::atomic<int32_t> active{0};
         std::atomic<int32_t> mostActive{0};
         std::vector<std::thread> threads;
         for (int32_t i = 0; i < instances; ++i) {
             threads.emplace_back([&, i] {
-                together[static_cast<std::size_t>(i)] = Play(*module, scripts[static_cast<std::size_t>(i)], [&] {
-                    // Every instance is loaded before any processes, so that they really overlap.
-                    waiting.fetch_sub(1);
-                    while (waiting.load() > 0) std::this_thread::yield();
-                    const int32_t now = active.fetch_add(1) + 1;
-                    int32_t seen = mostActive.load();
-                    while (now > seen && !mostActive.compare_exchange_weak(seen, now)) {
-                    }
-                });
-                active.fetch_sub(1);
+                together[static_cast<std::size_t>(i)] = Play(
+                    *module, scripts[static_cast<std::size_t>(i)],
+                    [&] {
+                        waiting.fetch_sub(1);
+                        while (waiting.load() > 0) std::this_thread::yield();
+                        const int32_t now = active.fetch_add(1) + 1;
+                        int32_t seen = mostActive.load();
+                        while (now > seen && !mostActive.compare_exchange_weak(seen, now)) {
+                        }
+                    },
+                    [&] {
+                        running.fetch_sub(1);
+                        while (running.load() > 0) std::this_thread::yield();
+                        active.fetch_sub(1);
+                    });
             });
         }
         for (std::thread& t : threads) t.join();
