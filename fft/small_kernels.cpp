@@ -3,9 +3,7 @@
 // translation unit so that each dispatch inlines its kernel.
 #include "fft/small_kernels.h"
 
-#include <cstdlib>
-#include <cstring>
-
+#include "fft/simd_dispatch.h"
 #include "fft/small_kernels_constants.h"
 
 // Where the target lacks the vector registers (i386 without SSE; AVX vectors
@@ -33,19 +31,6 @@ namespace {
 
 #if defined(__x86_64__)
 #include "fft/small_kernels_complex32_avx.inc"
-
-// The AVX kernels run when the processor has AVX, unless the environment
-// variable KESTRIVOX_FFT_BASELINE (set, not "0") asks for the baseline code.
-// Decided once while the library loads, so a transform only reads a constant
-// (a transform run by another file's static initialiser before this one may
-// still see false, and then simply takes the baseline kernels).
-bool ChooseAvx() {
-  const char* baseline = std::getenv("KESTRIVOX_FFT_BASELINE");
-  if (baseline != nullptr && baseline[0] != '\0' && std::strcmp(baseline, "0") != 0) return false;
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-const bool kUseAvx = ChooseAvx();
 #endif
 
 }  // namespace
@@ -100,8 +85,10 @@ void SmallRealInverseScaled(int32_t order, double* data, double factor) {
 }
 
 #if defined(__x86_64__)
+// The AVX kernels run on the vector path the rest of the engine chose (that
+// choice implies AVX); KESTRIVOX_FFT_BASELINE=1 selects the plain kernels here too.
 #define KESTRIVOX_IF_AVX(call) \
-  if (kUseAvx) {               \
+  if (UseAvx2()) {             \
     call;                      \
     return;                    \
   }

@@ -6,6 +6,17 @@
 
 #include <cstdint>
 
+// Lane selection from one or two vectors with constant indices (into a then b).
+// GCC spells it __builtin_shuffle with an index vector; clang only has
+// __builtin_shufflevector with the indices as arguments.
+#if defined(__clang__)
+#define KESTRIVOX_SHUFFLE1(v, T, ...) __builtin_shufflevector(v, v, __VA_ARGS__)
+#define KESTRIVOX_SHUFFLE2(a, b, T, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define KESTRIVOX_SHUFFLE1(v, T, ...) __builtin_shuffle(v, T{__VA_ARGS__})
+#define KESTRIVOX_SHUFFLE2(a, b, T, ...) __builtin_shuffle(a, b, T{__VA_ARGS__})
+#endif
+
 namespace kestrivox::fft {
 
 using V2 = double __attribute__((vector_size(16)));
@@ -20,11 +31,11 @@ using V2Bits = int64_t __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline void Store2(double* p, V2 v) { __builtin_memcpy(p, &v, sizeof v); }
 
 // (re, im) -> (im, re)
-[[gnu::always_inline]] inline V2 Swap(V2 v) { return __builtin_shuffle(v, V2Bits{1, 0}); }
+[[gnu::always_inline]] inline V2 Swap(V2 v) { return KESTRIVOX_SHUFFLE1(v, V2Bits, 1, 0); }
 
 // (a0, b0) and (a1, b1): regroups two lanes-by-part vectors into two complex values.
-[[gnu::always_inline]] inline V2 LowHalves(V2 a, V2 b) { return __builtin_shuffle(a, b, V2Bits{0, 2}); }
-[[gnu::always_inline]] inline V2 HighHalves(V2 a, V2 b) { return __builtin_shuffle(a, b, V2Bits{1, 3}); }
+[[gnu::always_inline]] inline V2 LowHalves(V2 a, V2 b) { return KESTRIVOX_SHUFFLE2(a, b, V2Bits, 0, 2); }
+[[gnu::always_inline]] inline V2 HighHalves(V2 a, V2 b) { return KESTRIVOX_SHUFFLE2(a, b, V2Bits, 1, 3); }
 
 // (re, -im), exact.
 [[gnu::always_inline]] inline V2 Conj(V2 v) {
@@ -56,7 +67,7 @@ using V4Bits = int64_t __attribute__((vector_size(32)));
 [[gnu::target("avx"), gnu::always_inline]] inline void Store4(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
 
 // (re0, im0, re1, im1) -> (im0, re0, im1, re1)
-[[gnu::target("avx"), gnu::always_inline]] inline V4 Swap(V4 v) { return __builtin_shuffle(v, V4Bits{1, 0, 3, 2}); }
+[[gnu::target("avx"), gnu::always_inline]] inline V4 Swap(V4 v) { return KESTRIVOX_SHUFFLE1(v, V4Bits, 1, 0, 3, 2); }
 
 // i v and -i v for both complex values.
 [[gnu::target("avx"), gnu::always_inline]] inline V4 MulPlusI(V4 v) {
@@ -78,13 +89,16 @@ using V4Bits = int64_t __attribute__((vector_size(32)));
 
 // (a.low, b.low) and (a.high, b.high), the halves being complex values.
 [[gnu::target("avx"), gnu::always_inline]] inline V4 EvenHalves(V4 a, V4 b) {
-  return __builtin_shuffle(a, b, V4Bits{0, 1, 4, 5});
+  return KESTRIVOX_SHUFFLE2(a, b, V4Bits, 0, 1, 4, 5);
 }
 [[gnu::target("avx"), gnu::always_inline]] inline V4 OddHalves(V4 a, V4 b) {
-  return __builtin_shuffle(a, b, V4Bits{2, 3, 6, 7});
+  return KESTRIVOX_SHUFFLE2(a, b, V4Bits, 2, 3, 6, 7);
 }
 #endif
 
 }  // namespace kestrivox::fft
+
+#undef KESTRIVOX_SHUFFLE1
+#undef KESTRIVOX_SHUFFLE2
 
 #endif  // KESTRIVOX_FFT_SMALL_KERNELS_VECTOR_H
