@@ -48,10 +48,10 @@ inline FftStatus CheckTransformArgs(const double* src, const double* dst, const 
 
 // The vector path moves the bit reversal in 16 x 16 blocks of cache lines,
 // fused with the leaves' first pass, from these many complex values (in place
-// from 256, out of place from 1024); below, out of place, it follows the table,
+// from 256, out of place from 2048, where the table-driven move is slower); below, out of place, it follows the table,
 // also fused with the first pass. All forms give the same permutation.
 inline constexpr int32_t kBlockedReversalInPlaceMin = 1 << 8;
-inline constexpr int32_t kBlockedReversalCopyMin = 1 << 10;
+inline constexpr int32_t kBlockedReversalCopyMin = 1 << 11;
 
 // Bit reversal of the half-length sequence (src may be dst). Returns true when
 // the first pass of every leaf kernel ran with it (vector path).
