@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "array/block_copy.h"
-#include "array/spectrum_product.h"
 #include "array/steering_filters.h"
 
 namespace kestrivox::array {
@@ -27,7 +26,7 @@ void ConvolveCompletedBlock(const BlockConvolution& work) {
     (void)RealFftForward(work.timeBuffer, work.inputSpectrum, work.spec, work.work);
     std::memcpy(work.timeBuffer, work.timeBuffer + BlockLength, sizeof(double) * BlockLength);
     for (int32_t mic = 0; mic < work.micCount; ++mic) {
-        MultiplyBlockSpectra(work.micFilters[mic], work.inputSpectrum, work.productBuffer);
+        (void)MulPackedSpectra(work.micFilters[mic], work.inputSpectrum, work.productBuffer, TransformLength);
         (void)RealFftInverseInPlace(work.productBuffer, work.spec, work.work);
         std::memcpy(work.micBlocks[mic], work.productBuffer + BlockLength, sizeof(double) * BlockLength);
     }
