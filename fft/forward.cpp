@@ -7,9 +7,7 @@
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
-#if KESTRIVOX_FFT_HAVE_SMALL_KERNELS
 #include "fft/small_kernels.h"
-#endif
 
 namespace kf = kestrivox::fft;
 
@@ -32,7 +30,6 @@ void ForwardEdgeBins(double* dst) {
 }
 
 FftStatus ForwardSmall(const double* src, double* dst, const RealFftSpec* spec) {
-#if KESTRIVOX_FFT_HAVE_SMALL_KERNELS
     const int32_t order = spec->order;
     const int64_t n = int64_t{1} << order;
     if (order <= 5) {
@@ -53,12 +50,6 @@ FftStatus ForwardSmall(const double* src, double* dst, const RealFftSpec* spec) 
     kf::ForwardRealSplit(dst, 32, spec->forwardSplit);
     RotateToPacked(dst, n);
     return FftOk;
-#else
-    (void)src;
-    (void)dst;
-    (void)spec;
-    return FftErrOrder;  // the small-order kernels are not part of this build yet
-#endif
 }
 
 }  // namespace

@@ -8,9 +8,7 @@
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
-#if KESTRIVOX_FFT_HAVE_SMALL_KERNELS
 #include "fft/small_kernels.h"
-#endif
 
 namespace kf = kestrivox::fft;
 
@@ -48,7 +46,6 @@ void InverseEdgeBins(double* dst) {
 }
 
 FftStatus InverseSmall(double* dst, const RealFftSpec* spec) {
-#if KESTRIVOX_FFT_HAVE_SMALL_KERNELS
     const int32_t order = spec->order;
     const bool scaled = spec->scaleInverse == 1;
     if (order <= 1) {
@@ -73,11 +70,6 @@ FftStatus InverseSmall(double* dst, const RealFftSpec* spec) {
         }
     }
     return FftOk;
-#else
-    (void)dst;
-    (void)spec;
-    return FftErrOrder;  // the small-order kernels are not part of this build yet
-#endif
 }
 
 }  // namespace
@@ -89,9 +81,6 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
     if (checked != FftOk) return checked;
     const int32_t order = spec->order;
     const int64_t n = int64_t{1} << order;
-#if !KESTRIVOX_FFT_HAVE_SMALL_KERNELS
-    if (order <= 6) return InverseSmall(dst, spec);
-#endif
 
     kf::WorkArea work;
     if (!work.Acquire(spec, workBuffer)) return FftErrNoMemory;
