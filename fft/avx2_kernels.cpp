@@ -6,60 +6,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include <immintrin.h>
-
-#define KV_AVX2 __attribute__((target("avx2,fma")))
+#include "fft/avx2_vector.h"
 
 namespace kestrivox::fft::avx2 {
 
 namespace {
-
-using V = __m256d;
-
-KV_AVX2 inline V Load(const double* p) { return _mm256_loadu_pd(p); }
-KV_AVX2 inline void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
-// [complex at lo, complex at hi]
-KV_AVX2 inline V Load2(const double* lo, const double* hi) {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(lo)), _mm_loadu_pd(hi), 1);
-}
-KV_AVX2 inline void Store2(double* lo, double* hi, V v) {
-    _mm_storeu_pd(lo, _mm256_castpd256_pd128(v));
-    _mm_storeu_pd(hi, _mm256_extractf128_pd(v, 1));
-}
-KV_AVX2 inline V SwapHalves(V v) { return _mm256_permute2f128_pd(v, v, 1); }
-KV_AVX2 inline V SwapReIm(V v) { return _mm256_permute_pd(v, 0x5); }
-KV_AVX2 inline V Ones() { return _mm256_set1_pd(1.0); }
-KV_AVX2 inline V SignOdd() { return _mm256_set_pd(-0.0, 0.0, -0.0, 0.0); }  // negates imaginary parts
-
-// A twiddle pair split into duplicated real and imaginary parts.
-struct Twiddle {
-    V re, im;
-};
-KV_AVX2 inline Twiddle Split(V w) { return {_mm256_movedup_pd(w), _mm256_permute_pd(w, 0xF)}; }
-
-// x * w (forward) or x * conj(w) (inverse), per complex lane.
-template <bool kInverse>
-KV_AVX2 inline V Mul(V x, Twiddle w) {
-    const V t = _mm256_mul_pd(SwapReIm(x), w.im);
-    return kInverse ? _mm256_fmsubadd_pd(x, w.re, t) : _mm256_fmaddsub_pd(x, w.re, t);
-}
-
-// Radix-4 butterfly on vertical lanes: o0 = (y0 + y1) + (y2 + y3); o2 = (y0 + y1) - (y2 + y3);
-// o1 = (y0 - y1) -+ i (y2 - y3); o3 = (y0 - y1) +- i (y2 - y3)  (upper signs forward).
-template <bool kInverse>
-KV_AVX2 inline void Butterfly4(V y0, V y1, V y2, V y3, V& o0, V& o1, V& o2, V& o3) {
-    const V a = _mm256_add_pd(y0, y1);
-    const V b = _mm256_sub_pd(y0, y1);
-    const V c = _mm256_add_pd(y2, y3);
-    const V d = SwapReIm(_mm256_sub_pd(y2, y3));
-    o0 = _mm256_add_pd(a, c);
-    o2 = _mm256_sub_pd(a, c);
-    // b - i d = (b.re + d.im, b.im - d.re); b + i d = (b.re - d.im, b.im + d.re)
-    const V minusI = _mm256_fmsubadd_pd(b, Ones(), d);
-    const V plusI = _mm256_addsub_pd(b, d);
-    o1 = kInverse ? plusI : minusI;
-    o3 = kInverse ? minusI : plusI;
-}
 
 // [x.lo + x.hi, x.lo - x.hi]
 KV_AVX2 inline V SumDiffHalves(V x) {
@@ -637,86 +588,6 @@ KV_AVX2 void ShiftUpOne(double* data, int64_t count) {
     for (; i > 0; --i) data[i] = data[i - 1];
 }
 
-namespace {
-
-// first += t, second = first - t with t = w second (conj(w) second inverse), two k at once.
-template <bool kInverse>
-KV_AVX2 inline void JoinPair(double* first, double* second, Twiddle w) {
-    const V t = Mul<kInverse>(Load(second), w);
-    const V p = Load(first);
-    Store(first, _mm256_add_pd(p, t));
-    Store(second, _mm256_sub_pd(p, t));
-}
-
-template <bool kInverse>
-KV_AVX2 void Combine(double* data, int32_t block, const double* table) {
-    double* first = data;
-    double* second = data + 2 * int64_t{block};
-    const int32_t half = block / 2;
-    constexpr int32_t kRun = 64;
-    // -i w = (w.im, -w.re): the factor of the upper half
-    const V rotSign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
-    for (int32_t run = 0; run < half; run += kRun) {
-        for (int32_t k = run; k < run + kRun; k += 2)
-            JoinPair<kInverse>(first + 2 * k, second + 2 * k, Split(Load(table + 2 * k)));
-        for (int32_t k = run; k < run + kRun; k += 2)
-            JoinPair<kInverse>(first + 2 * (k + half), second + 2 * (k + half),
-                               Split(_mm256_xor_pd(SwapReIm(Load(table + 2 * k)), rotSign)));
-    }
-}
-
-// Two rows at a time, so the columns are written as whole registers:
-// [c0 of row r, c1 of row r] and the same of row r + 1 give [c0 r, c0 r+1] and [c1 r, c1 r+1].
-template <bool kInverse>
-KV_AVX2 void Gather(const double* data, int64_t rowStride, int32_t rows, const double* t, double* work) {
-    const int64_t column = 2 * int64_t{rows};
-    for (int32_t r = 0; r < rows; r += 2, data += 2 * rowStride, t += 16) {
-        const V a01 = Mul<kInverse>(Load(data), Split(Load(t)));
-        const V a23 = Mul<kInverse>(Load(data + 4), Split(Load(t + 4)));
-        const V b01 = Mul<kInverse>(Load(data + rowStride), Split(Load(t + 8)));
-        const V b23 = Mul<kInverse>(Load(data + rowStride + 4), Split(Load(t + 12)));
-        double* w = work + 2 * r;
-        Store(w, _mm256_permute2f128_pd(a01, b01, 0x20));
-        Store(w + column, _mm256_permute2f128_pd(a01, b01, 0x31));
-        Store(w + 2 * column, _mm256_permute2f128_pd(a23, b23, 0x20));
-        Store(w + 3 * column, _mm256_permute2f128_pd(a23, b23, 0x31));
-    }
-}
-
-}  // namespace
-
-void Radix2Combine(double* data, int32_t block, const double* table, bool inverse) {
-    if (inverse) {
-        Combine<true>(data, block, table);
-    } else {
-        Combine<false>(data, block, table);
-    }
-}
-
-void GatherColumns(const double* data, int64_t rowStride, int32_t rows, const double* twiddles, double* work,
-                   bool inverse) {
-    if (inverse) {
-        Gather<true>(data, rowStride, rows, twiddles, work);
-    } else {
-        Gather<false>(data, rowStride, rows, twiddles, work);
-    }
-}
-
-KV_AVX2 void ScatterColumns(const double* work, double* data, int64_t rowStride, int32_t rows) {
-    const int64_t column = 2 * int64_t{rows};
-    for (int32_t v = 0; v < rows; v += 2, data += 2 * rowStride) {
-        const double* w = work + 2 * v;
-        const V c0 = Load(w);  // [c0 v, c0 v+1]
-        const V c1 = Load(w + column);
-        const V c2 = Load(w + 2 * column);
-        const V c3 = Load(w + 3 * column);
-        Store(data, _mm256_permute2f128_pd(c0, c1, 0x20));
-        Store(data + 4, _mm256_permute2f128_pd(c2, c3, 0x20));
-        Store(data + rowStride, _mm256_permute2f128_pd(c0, c1, 0x31));
-        Store(data + rowStride + 4, _mm256_permute2f128_pd(c2, c3, 0x31));
-    }
-}
-
 }  // namespace kestrivox::fft::avx2
 
 #else  // no x86: the baseline kernels serve alone
@@ -732,9 +603,6 @@ void BlockedPermuteAndFirstPass(const double*, double*, int32_t, int32_t, const 
 void ForwardSplit(double*, int32_t, const double*) {}
 void InverseMerge(double*, int32_t, const double*) {}
 void Scale(double, double*, int32_t) {}
-void Radix2Combine(double*, int32_t, const double*, bool) {}
-void GatherColumns(const double*, int64_t, int32_t, const double*, double*, bool) {}
-void ScatterColumns(const double*, double*, int64_t, int32_t) {}
 void ShiftUpOne(double*, int64_t) {}
 void InverseRearrangeMerge(const double*, double*, int32_t, const double*) {}
 void ForwardSplitRotate(double*, int32_t, const double*) {}

@@ -1,58 +1,14 @@
 // The forward real transform: N real values to the packed spectrum, through the
 // M = N/2 point complex transform of z[n] = x[2n] + i x[2n+1] and the split step.
-#include <cstring>
-
 #include "fft/kernels.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
+#include "fft/packed_layout.h"
 #include "fft/small_kernels.h"
 
 namespace kf = kestrivox::fft;
-
-namespace {
-
-// Edge-first spectrum R0, R(N/2), R1, I1, ... to the packed layout: bins move
-// down one place and the Nyquist value goes last.
-void RotateToPacked(double* dst, int64_t n) {
-    const double nyquist = dst[1];
-    std::memmove(dst + 1, dst + 2, static_cast<size_t>(n - 2) * sizeof(double));
-    dst[n - 1] = nyquist;
-}
-
-// Z[0] = (a, b) gives R0 = a + b and R(N/2) = a - b.
-void ForwardEdgeBins(double* dst) {
-    const double a = dst[0];
-    const double b = dst[1];
-    dst[0] = a + b;
-    dst[1] = a - b;
-}
-
-FftStatus ForwardSmall(const double* src, double* dst, const RealFftSpec* spec) {
-    const int32_t order = spec->order;
-    const int64_t n = int64_t{1} << order;
-    if (order <= 5) {
-        if (spec->scaleForward == 1) {
-            kf::SmallRealForwardScaled(order, src, dst, spec->scale);
-        } else {
-            kf::SmallRealForward(order, src, dst);
-        }
-        if (n > 2) RotateToPacked(dst, n);
-        return FftOk;
-    }
-    if (spec->scaleForward == 1) {
-        kf::ComplexForward32Scaled(src, dst, spec->scale);
-    } else {
-        kf::ComplexForward32(src, dst);
-    }
-    ForwardEdgeBins(dst);
-    kf::ForwardRealSplit(dst, 32, spec->forwardSplit);
-    RotateToPacked(dst, n);
-    return FftOk;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -60,7 +16,7 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
     const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
     if (checked != FftOk) return checked;
     const int32_t order = spec->order;
-    if (order <= 6) return ForwardSmall(src, dst, spec);
+    if (order <= 6) return kf::SmallOrderForward(src, dst, spec);
 
     kf::WorkArea work;
     if (!work.Acquire(spec, workBuffer)) return FftErrNoMemory;
@@ -86,9 +42,9 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
     if (kf::UseAvx2()) {
         kf::avx2::ForwardSplitRotate(dst, half, spec->forwardSplit);
     } else {
-        ForwardEdgeBins(dst);
+        kf::ForwardEdgeBins(dst);
         kf::ForwardRealSplit(dst, half, spec->forwardSplit);
-        RotateToPacked(dst, n);
+        kf::RotateToPacked(dst, n);
     }
     return FftOk;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "fft/real_fft.h"
+
 namespace kestrivox::fft {
 // Real input of N = 2^order (order 0..5) to the edge-first spectrum R0, R(N/2), R1, I1, ...; src may equal dst.
 void SmallRealForward(int32_t order, const double* src, double* dst);
@@ -19,6 +21,9 @@ void ComplexForward32(const double* src, double* dst);
 void ComplexForward32Scaled(const double* src, double* dst, double factor);
 void ComplexInverse32(double* data);
 void ComplexInverse32Scaled(double* data, double factor);
+// The whole real transforms of orders 0 to 6, after the argument checks.
+FftStatus SmallOrderForward(const double* src, double* dst, const RealFftSpec* spec);
+FftStatus SmallOrderInverse(const double* src, double* dst, const RealFftSpec* spec);
 }  // namespace kestrivox::fft
 
 #endif  // KESTRIVOX_FFT_SMALL_KERNELS_H
