@@ -1,0 +1,119 @@
+// AVX2/FMA inverse merge step: the real spectrum to the half-length one, alone
+// or fused with the edge-first rearrangement and the edge bins.
+#include "fft/simd_dispatch.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "fft/avx2_split_factors.h"
+#include "fft/avx2_vector.h"
+
+namespace kestrivox::fft::avx2 {
+
+namespace {
+
+KV_AVX2 void MergeScalar(double* data, int32_t M, int32_t k, double wr, double wi) {
+    double* a = data + 2 * k;
+    double* b = data + 2 * (M - k);
+    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
+    const double s = ar + br;
+    const double d = ar - br;
+    const double t = ai + bi;
+    const double u = ai - bi;
+    const double h = wi * d - wr * t;
+    const double e = wr * d + wi * t;
+    a[0] = s + h;
+    a[1] = u + e;
+    b[0] = s - h;
+    b[1] = e - u;
+}
+
+// Packed spectrum at src to Z' in dst (src may be dst): the edge-first
+// rearrangement, the edge bins and the merge in one pass. Bins are read from
+// their packed places (bin k at 2k - 1); every value is loaded before a store
+// can reach it: the low bins of the next step are loaded ahead, and the edge
+// and middle values before the loop.
+template <typename Factors>
+KV_AVX2 void RearrangeMerge(const double* src, double* dst, int32_t M, Factors table) {
+    const int64_t n = 2 * int64_t{M};
+    const double r0 = src[0];
+    const double nyquist = src[n - 1];
+    const int32_t half = M / 2;
+    V aNext = Load(src + 1);  // bins 1, 2
+    int32_t k = 1;
+    for (; k + 1 <= half - 2; k += 2) {
+        const V a = aNext;
+        const V b = SwapHalves(Load(src + 2 * (M - k - 1) - 1));  // bins M - k, M - k - 1
+        const V w = table.Pair(k);
+        const V dt = _mm256_addsub_pd(a, b);            // [D, T]
+        const V su = _mm256_fmsubadd_pd(a, Ones(), b);  // [S, U]
+        const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
+                                    _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
+        aNext = Load(src + 2 * (k + 2) - 1);
+        Store(dst + 2 * k, _mm256_add_pd(su, he));
+        Store(dst + 2 * (M - k - 1), SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
+    }
+    // k = M/2 - 1 and the middle bin, both held in aNext.
+    alignas(32) double last[4];
+    Store(last, aNext);
+    const double mirror[2] = {src[2 * (M - k) - 1], src[2 * (M - k)]};
+    {
+        const double ar = last[0], ai = last[1], br = mirror[0], bi = mirror[1];
+        double wr, wi;
+        table.One(k, wr, wi);
+        const double s = ar + br, d = ar - br, t = ai + bi, u = ai - bi;
+        const double h = wi * d - wr * t;
+        const double e = wr * d + wi * t;
+        dst[2 * k] = s + h;
+        dst[2 * k + 1] = u + e;
+        dst[2 * (M - k)] = s - h;
+        dst[2 * (M - k) + 1] = e - u;
+    }
+    dst[M] = 2.0 * last[2];
+    dst[M + 1] = -2.0 * last[3];
+    dst[0] = r0 + nyquist;
+    dst[1] = r0 - nyquist;
+}
+
+}  // namespace
+
+// S = A.re + B.re, D = A.re - B.re, T = A.im + B.im, U = A.im - B.im,
+// H = w.im D - w.re T, E = w.re D + w.im T; A' = (S + H, U + E), B' = (S - H, E - U).
+KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
+    const int32_t half = M / 2;
+    int32_t k = 1;
+    for (; k + 1 < half; k += 2) {
+        double* pa = data + 2 * k;
+        double* pb = data + 2 * (M - k - 1);
+        const V a = Load(pa);
+        const V b = SwapHalves(Load(pb));
+        const V w = Load(table + 2 * k);
+        const V dt = _mm256_addsub_pd(a, b);                // [D, T]
+        const V su = _mm256_fmsubadd_pd(a, Ones(), b);      // [S, U]
+        const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
+                                    _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
+        Store(pa, _mm256_add_pd(su, he));
+        Store(pb, SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
+    }
+    for (; k < half; ++k) MergeScalar(data, M, k, table[2 * k], table[2 * k + 1]);
+    data[M] = 2.0 * data[M];
+    data[M + 1] = -2.0 * data[M + 1];
+}
+
+void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table) {
+    if (2 * int64_t{M} >= (int64_t{1} << 18)) {
+        RearrangeMerge(src, dst, M, TwoLevelFactors<false>{table, table + 1024});
+    } else {
+        RearrangeMerge(src, dst, M, DirectFactors{table});
+    }
+}
+
+}  // namespace kestrivox::fft::avx2
+
+#else  // no x86: the baseline steps serve alone
+
+namespace kestrivox::fft::avx2 {
+void InverseMerge(double*, int32_t, const double*) {}
+void InverseRearrangeMerge(const double*, double*, int32_t, const double*) {}
+}  // namespace kestrivox::fft::avx2
+
+#endif
