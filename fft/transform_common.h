@@ -53,10 +53,15 @@ inline FftStatus CheckTransformArgs(const double* src, const double* dst, const 
 inline constexpr int32_t kBlockedReversalInPlaceMin = 1 << 8;
 inline constexpr int32_t kBlockedReversalCopyMin = 1 << 11;
 
+// The same for the level decompositions (m of 12 and more).
+bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
+                      bool inverse);
+
 // Bit reversal of the half-length sequence (src may be dst). Returns true when
 // the first pass of every leaf kernel ran with it (vector path).
 inline bool PermuteHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
                         bool inverse) {
+    if (m >= 12) return PermuteLargeHalf(src, dst, half, m, spec, inverse);
     if (UseAvx2()) {
         if (half >= (src == dst ? kBlockedReversalInPlaceMin : kBlockedReversalCopyMin)) {
             avx2::BlockedPermuteAndFirstPass(src, dst, m, LeafLength(m), spec->radix4Twiddles, inverse);
