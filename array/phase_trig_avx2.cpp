@@ -201,6 +201,62 @@ inline void StoreBins(double* at, __m256d c, __m256d s) {
     _mm256_storeu_pd(at + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
 }
 
+// CosSin4 on G independent vectors, written step by step across the groups so
+// that the instruction stream alternates between G dependency chains: the
+// kernel is one long chain per vector, and interleaved the processor keeps all
+// of them in flight instead of waiting on one at a time. Every lane takes
+// exactly the operations of CosSin4, so the bits are the same.
+template <int G>
+inline void CosSinInterleaved(const __m256d (&x)[G], __m256d (&cosOut)[G], __m256d (&sinOut)[G]) {
+    __m256d q[G], hi[G], lo[G], z[G], w[G], t[G], u[G];
+#define KV_EACH _Pragma("GCC unroll 8") for (int g = 0; g < G; ++g)
+    // Reduction: r = x - q pi/2 as hi + lo (as in CosSin4).
+    KV_EACH q[g] = _mm256_round_pd(Mul(x[g], Set(TwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    KV_EACH t[g] = _mm256_fnmadd_pd(q[g], Set(PiOver2Part1), x[g]);
+    KV_EACH TwoSum(t[g], Mul(q[g], Set(-PiOver2Part2)), hi[g], lo[g]);
+    KV_EACH {
+        __m256d err;
+        TwoSum(hi[g], Mul(q[g], Set(-PiOver2Part3)), hi[g], err);
+        lo[g] = Add(lo[g], err);
+    }
+    KV_EACH lo[g] = _mm256_fnmadd_pd(q[g], Set(PiOver2Part4), lo[g]);
+    KV_EACH {
+        const __m256d sum = Add(hi[g], lo[g]);
+        lo[g] = Sub(lo[g], Sub(sum, hi[g]));
+        hi[g] = sum;
+    }
+    KV_EACH z[g] = Mul(hi[g], hi[g]);
+    KV_EACH w[g] = Mul(z[g], z[g]);
+    // t = sin r (KernelSin), u = cos r (KernelCos), the same expressions.
+    KV_EACH {
+        const __m256d r = MulAdd(Mul(z[g], w[g]), MulAdd(z[g], Set(S6), Set(S5)),
+                                 MulAdd(z[g], MulAdd(z[g], Set(S4), Set(S3)), Set(S2)));
+        const __m256d v = Mul(z[g], hi[g]);
+        const __m256d inner = Sub(Mul(z[g], Sub(Mul(Set(0.5), lo[g]), Mul(v, r))), lo[g]);
+        t[g] = Sub(hi[g], Sub(inner, Mul(v, Set(S1))));
+    }
+    KV_EACH {
+        const __m256d r = MulAdd(Mul(w[g], w[g]), MulAdd(z[g], MulAdd(z[g], Set(C6), Set(C5)), Set(C4)),
+                                 Mul(z[g], MulAdd(z[g], MulAdd(z[g], Set(C3), Set(C2)), Set(C1))));
+        const __m256d hz = Mul(Set(0.5), z[g]);
+        const __m256d one = Set(1.0);
+        const __m256d big = Sub(one, hz);
+        u[g] = Add(big, Add(Sub(Sub(one, big), hz), Sub(Mul(z[g], r), Mul(hi[g], lo[g]))));
+    }
+    KV_EACH {
+        const __m256i quadrant = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(q[g]));
+        const __m256i one = _mm256_set1_epi64x(1);
+        const __m256d swap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(quadrant, one), one));
+        const __m256d sinSign =
+            _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62));
+        const __m256d cosSign = _mm256_castsi256_pd(
+            _mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(quadrant, one), _mm256_set1_epi64x(2)), 62));
+        sinOut[g] = _mm256_xor_pd(_mm256_blendv_pd(t[g], u[g], swap), sinSign);
+        cosOut[g] = _mm256_xor_pd(_mm256_blendv_pd(u[g], t[g], swap), cosSign);
+    }
+#undef KV_EACH
+}
+
 }  // namespace
 
 void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double binSpacing,
@@ -213,22 +269,27 @@ void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double bin
     __m256d k = _mm256_setr_pd(1.0, 2.0, 3.0, 4.0);
     const __m256d four = Set(4.0);
     int32_t first = 1;
-    // Bins 1 .. 1008, four independent groups per step: the kernel is one long
-    // dependency chain, and four in flight keep the FMA pipes busy.
-    for (; first + 15 <= 1020; first += 16) {
-        const __m256d k1 = Add(k, four), k2 = Add(k1, four), k3 = Add(k2, four);
-        __m256d c0, s0, c1, s1, c2, s2, c3, s3;
-        CosSinGroup(phases(k), c0, s0);
-        CosSinGroup(phases(k1), c1, s1);
-        CosSinGroup(phases(k2), c2, s2);
-        CosSinGroup(phases(k3), c3, s3);
-        StoreBins(filter + 2 * first - 1, c0, s0);
-        StoreBins(filter + 2 * first + 7, c1, s1);
-        StoreBins(filter + 2 * first + 15, c2, s2);
-        StoreBins(filter + 2 * first + 23, c3, s3);
-        k = Add(k3, four);
+    // Bins 1 .. 992, eight groups of four per step, interleaved (fewer leave
+    // the pipes waiting, more spill); a step with a lane beyond the
+    // reduction's range takes the groups one by one, each deciding for itself
+    // as CosSinPhases does.
+    constexpr int Groups = 8;
+    for (; first + 4 * Groups - 1 <= 1020; first += 4 * Groups) {
+        __m256d x[Groups], c[Groups], s[Groups];
+        bool inRange = true;
+        for (int g = 0; g < Groups; ++g) {
+            x[g] = phases(k);
+            inRange = inRange && InRange(x[g]);
+            k = Add(k, four);
+        }
+        if (inRange) {
+            CosSinInterleaved<Groups>(x, c, s);
+        } else {
+            for (int g = 0; g < Groups; ++g) CosSinGroup(x[g], c[g], s[g]);
+        }
+        for (int g = 0; g < Groups; ++g) StoreBins(filter + 2 * first - 1 + 8 * g, c[g], s[g]);
     }
-    // Bins 1009 .. 1020.
+    // Bins 993 .. 1020.
     __m256d c, s;
     for (; first + 3 <= 1020; first += 4) {
         CosSinGroup(phases(k), c, s);
