@@ -4,6 +4,7 @@
 
 #include "array/block_copy.h"
 #include "array/steering_filters.h"
+#include "fft/product_inverse.h"
 
 namespace kestrivox::array {
 
@@ -26,8 +27,8 @@ void ConvolveCompletedBlock(const BlockConvolution& work) {
     (void)RealFftForward(work.timeBuffer, work.inputSpectrum, work.spec, work.work);
     std::memcpy(work.timeBuffer, work.timeBuffer + BlockLength, sizeof(double) * BlockLength);
     for (int32_t mic = 0; mic < work.micCount; ++mic) {
-        (void)MulPackedSpectra(work.micFilters[mic], work.inputSpectrum, work.productBuffer, TransformLength);
-        (void)RealFftInverseInPlace(work.productBuffer, work.spec, work.work);
+        // MulPackedSpectra, then RealFftInverseInPlace, in one (the same bits).
+        (void)fft::ProductInverse(work.micFilters[mic], work.inputSpectrum, work.productBuffer, work.spec, work.work);
         std::memcpy(work.micBlocks[mic], work.productBuffer + BlockLength, sizeof(double) * BlockLength);
     }
 }

@@ -1,5 +1,7 @@
 // AVX2/FMA inverse merge step: the real spectrum to the half-length one, alone
-// or fused with the edge-first rearrangement and the edge bins.
+// or fused with the edge-first rearrangement and the edge bins, reading the
+// spectrum from memory or forming it as the product of two spectra.
+#include "fft/product_inverse.h"
 #include "fft/simd_dispatch.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -27,35 +29,79 @@ KV_AVX2 void MergeScalar(double* data, int32_t M, int32_t k, double wr, double w
     b[1] = e - u;
 }
 
-// Packed spectrum at src to Z' in dst (src may be dst): the edge-first
+// Where the merge reads the packed spectrum: its values in memory.
+struct PackedValues {
+    const double* src;
+    KV_AVX2 V Four(int64_t at) const { return Load(src + at); }
+    KV_AVX2 void Two(int64_t at, double (&out)[2]) const {
+        out[0] = src[at];
+        out[1] = src[at + 1];
+    }
+    KV_AVX2 double One(int64_t at) const { return src[at]; }
+};
+
+// Keeps a value as computed: no multiply-add may be formed across it, so a
+// product used here rounds on its own as it does in MulPackedSpectra.
+KV_AVX2 inline double Rounded(double v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+
+// The product of two packed spectra a x b, bin by bin, formed as it is read,
+// with the operations of MulPackedSpectra on its vector path: from a position
+// 2p + 1, dup(ar) B = (ar br, ar bi), dup(ai) swap(B) = (ai bi, ai br),
+// addsub -> (ar br - ai bi, ar bi + ai br), each product rounded on its own
+// (a vector product feeds only addsub, which cannot fuse with it).
+struct PackedProduct {
+    const double* a;
+    const double* b;
+    KV_AVX2 V Four(int64_t at) const {
+        const V av = Load(a + at);
+        const V bv = Load(b + at);
+        const V t = _mm256_mul_pd(_mm256_movedup_pd(av), bv);
+        const V u = _mm256_mul_pd(_mm256_permute_pd(av, 0xF), _mm256_permute_pd(bv, 0x5));
+        return _mm256_addsub_pd(t, u);
+    }
+    KV_AVX2 void Two(int64_t at, double (&out)[2]) const {
+        const __m128d av = _mm_loadu_pd(a + at);
+        const __m128d bv = _mm_loadu_pd(b + at);
+        const __m128d t = _mm_mul_pd(_mm_movedup_pd(av), bv);
+        const __m128d u = _mm_mul_pd(_mm_permute_pd(av, 0x3), _mm_permute_pd(bv, 0x1));
+        _mm_storeu_pd(out, _mm_addsub_pd(t, u));
+    }
+    KV_AVX2 double One(int64_t at) const { return Rounded(a[at] * b[at]); }
+};
+
+// Packed spectrum read through `src` to Z' in dst: the edge-first
 // rearrangement, the edge bins and the merge in one pass. Bins are read from
-// their packed places (bin k at 2k - 1); every value is loaded before a store
-// can reach it: the low bins of the next step are loaded ahead, and the edge
-// and middle values before the loop.
-template <typename Factors>
-KV_AVX2 void RearrangeMerge(const double* src, double* dst, int32_t M, Factors table) {
+// their packed places (bin k at 2k - 1); when the values are read from dst
+// itself, every one is loaded before a store can reach it: the low bins of the
+// next step are loaded ahead, and the edge and middle values before the loop.
+template <typename Values, typename Factors>
+KV_AVX2 void RearrangeMerge(Values src, double* dst, int32_t M, Factors table) {
     const int64_t n = 2 * int64_t{M};
-    const double r0 = src[0];
-    const double nyquist = src[n - 1];
+    const double r0 = src.One(0);
+    const double nyquist = src.One(n - 1);
     const int32_t half = M / 2;
-    V aNext = Load(src + 1);  // bins 1, 2
+    V aNext = src.Four(1);  // bins 1, 2
     int32_t k = 1;
     for (; k + 1 <= half - 2; k += 2) {
         const V a = aNext;
-        const V b = SwapHalves(Load(src + 2 * (M - k - 1) - 1));  // bins M - k, M - k - 1
+        const V b = SwapHalves(src.Four(2 * (M - k - 1) - 1));  // bins M - k, M - k - 1
         const V w = table.Pair(k);
         const V dt = _mm256_addsub_pd(a, b);            // [D, T]
         const V su = _mm256_fmsubadd_pd(a, Ones(), b);  // [S, U]
         const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
                                     _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
-        aNext = Load(src + 2 * (k + 2) - 1);
+        aNext = src.Four(2 * (k + 2) - 1);
         Store(dst + 2 * k, _mm256_add_pd(su, he));
         Store(dst + 2 * (M - k - 1), SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
     }
     // k = M/2 - 1 and the middle bin, both held in aNext.
     alignas(32) double last[4];
     Store(last, aNext);
-    const double mirror[2] = {src[2 * (M - k) - 1], src[2 * (M - k)]};
+    double mirror[2];
+    src.Two(2 * (M - k) - 1, mirror);
     {
         const double ar = last[0], ai = last[1], br = mirror[0], bi = mirror[1];
         double wr, wi;
@@ -101,9 +147,17 @@ KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
 
 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table) {
     if (2 * int64_t{M} >= (int64_t{1} << 18)) {
-        RearrangeMerge(src, dst, M, TwoLevelFactors<false>{table, table + 1024});
+        RearrangeMerge(PackedValues{src}, dst, M, TwoLevelFactors<false>{table, table + 1024});
     } else {
-        RearrangeMerge(src, dst, M, DirectFactors{table});
+        RearrangeMerge(PackedValues{src}, dst, M, DirectFactors{table});
+    }
+}
+
+void InverseProductMerge(const double* a, const double* b, double* dst, int32_t M, const double* table) {
+    if (2 * int64_t{M} >= (int64_t{1} << 18)) {
+        RearrangeMerge(PackedProduct{a, b}, dst, M, TwoLevelFactors<false>{table, table + 1024});
+    } else {
+        RearrangeMerge(PackedProduct{a, b}, dst, M, DirectFactors{table});
     }
 }
 
@@ -114,6 +168,7 @@ void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const doub
 namespace kestrivox::fft::avx2 {
 void InverseMerge(double*, int32_t, const double*) {}
 void InverseRearrangeMerge(const double*, double*, int32_t, const double*) {}
+void InverseProductMerge(const double*, const double*, double*, int32_t, const double*) {}
 }  // namespace kestrivox::fft::avx2
 
 #endif

@@ -1,0 +1,55 @@
+// The product of two packed spectra transformed back, with the product fused
+// into the inverse's first pass on the vector path; the other steps are those
+// of RealFftInverse at orders 7 to 11.
+#include "fft/product_inverse.h"
+
+#include "fft/kernels.h"
+#include "fft/simd_dispatch.h"
+#include "fft/transform_common.h"
+
+namespace kestrivox::fft {
+
+namespace {
+
+// The fused form is taken only where its products round as MulPackedSpectra's
+// do: on x86-64 with the vector path (the 32-bit build multiplies the pairs
+// with scalar code, whose rounding the vector product need not match).
+bool FusedProductApplies(const double* a, const double* b, const double* dst, const RealFftSpec* spec) {
+#if defined(__x86_64__)
+    if (a == nullptr || b == nullptr || dst == nullptr || spec == nullptr) return false;
+    if (dst == a || dst == b || spec->tag != RealFftLiveTag) return false;
+    return spec->order >= 7 && spec->order <= 11 && UseAvx2();
+#else
+    (void)a, (void)b, (void)dst, (void)spec;
+    return false;
+#endif
+}
+
+}  // namespace
+
+FftStatus ProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec, void* workBuffer) {
+    if (!FusedProductApplies(a, b, dst, spec)) {
+        // The length comes from the spec, so the spec is checked first.
+        if (spec == nullptr) return FftErrNullPtr;
+        if (spec->tag != RealFftLiveTag) return FftErrSpec;
+        const FftStatus product = MulPackedSpectra(a, b, dst, int32_t{1} << spec->order);
+        if (product != FftOk) return product;
+        return RealFftInverseInPlace(dst, spec, workBuffer);
+    }
+    // As RealFftInverse on the vector path, with the product read in place of
+    // the packed spectrum by the first pass.
+    const int32_t order = spec->order;
+    const int32_t half = int32_t{1} << (order - 1);
+    avx2::InverseProductMerge(a, b, dst, half, spec->inverseMerge);
+    const bool firstPassDone = PermuteHalf(dst, dst, half, order - 1, spec, true);
+    const bool scaled = spec->scaleInverse == 1;
+    if (firstPassDone) {
+        avx2::LaterStages(dst, half, spec->radix4Twiddles, true, scaled ? spec->scale : 1.0);
+    } else {
+        ComplexInverseKernel(dst, half, spec->radix4Twiddles);
+        if (scaled) ScaleDoubles(spec->scale, dst, 2 * half);
+    }
+    return FftOk;
+}
+
+}  // namespace kestrivox::fft
