@@ -1,48 +1,33 @@
-// Entry points of the straight-line small-order kernels. The kernel bodies
-// are generated code in the .inc files below, included into this one
-// translation unit so that each dispatch inlines its kernel.
+// Entry points of the straight-line small-order kernels on the edge-first
+// spectrum layout, one call per kernel. The whole transforms of the small
+// orders inline the same bodies themselves (small_transforms.cpp).
 #include "fft/small_kernels.h"
 
 #include "fft/simd_dispatch.h"
-#include "fft/small_kernels_constants.h"
 
 // Where the target lacks the vector registers (i386 without SSE; AVX vectors
 // in the x86-64 baseline) GCC notes that passing these vectors by value would
-// differ from the ABI of a build that has them; they live only inside this
-// file's inlined kernels, so no such call crosses a library boundary. (GCC
+// differ from the ABI of a build that has them; they live only inside the
+// inlined kernels, so no such call crosses a library boundary. (GCC
 // reports it when it emits code, at the end of the file, so the setting holds
 // for the whole file.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "fft/small_kernels_vector.h"
+#include "fft/small_kernels_bodies.h"
 
 namespace kestrivox::fft {
 namespace {
-
-// One double read on its own. The inverse transform of N = 2 runs its kernel
-// on two values it has just stored one by one; a paired 16-byte load of them,
-// which the compiler would otherwise form, has to wait until both stores have
-// left the store buffer, several times the cost of the kernel itself.
-[[gnu::always_inline]] inline double ReadAlone(const double* p) { return *static_cast<const volatile double*>(p); }
-
-#include "fft/small_kernels_real_forward.inc"
-#include "fft/small_kernels_real_inverse.inc"
-#include "fft/small_kernels_complex32.inc"
-
-#if defined(__x86_64__)
-#include "fft/small_kernels_complex32_avx.inc"
-#endif
-
+constexpr SpectrumLayout kEdgeFirst = SpectrumLayout::EdgeFirst;
 }  // namespace
 
 void SmallRealForward(int32_t order, const double* src, double* dst) {
   switch (order) {
     case 0: Forward1(src, dst); break;
     case 1: Forward2(src, dst); break;
-    case 2: Forward4(src, dst); break;
-    case 3: Forward8(src, dst); break;
-    case 4: Forward16(src, dst); break;
-    case 5: Forward32(src, dst); break;
+    case 2: Forward4<kEdgeFirst>(src, dst); break;
+    case 3: Forward8<kEdgeFirst>(src, dst); break;
+    case 4: Forward16<kEdgeFirst>(src, dst); break;
+    case 5: Forward32<kEdgeFirst>(src, dst); break;
     default: break;
   }
 }
@@ -51,10 +36,10 @@ void SmallRealForwardScaled(int32_t order, const double* src, double* dst, doubl
   switch (order) {
     case 0: Forward1Scaled(src, dst, factor); break;
     case 1: Forward2Scaled(src, dst, factor); break;
-    case 2: Forward4Scaled(src, dst, factor); break;
-    case 3: Forward8Scaled(src, dst, factor); break;
-    case 4: Forward16Scaled(src, dst, factor); break;
-    case 5: Forward32Scaled(src, dst, factor); break;
+    case 2: Forward4Scaled<kEdgeFirst>(src, dst, factor); break;
+    case 3: Forward8Scaled<kEdgeFirst>(src, dst, factor); break;
+    case 4: Forward16Scaled<kEdgeFirst>(src, dst, factor); break;
+    case 5: Forward32Scaled<kEdgeFirst>(src, dst, factor); break;
     default: break;
   }
 }
@@ -64,10 +49,10 @@ void SmallRealInverse(int32_t order, double* data) {
   switch (order) {
     case 0: Forward1(data, data); break;
     case 1: Forward2(data, data); break;
-    case 2: Inverse4(data); break;
-    case 3: Inverse8(data); break;
-    case 4: Inverse16(data); break;
-    case 5: Inverse32(data); break;
+    case 2: Inverse4<kEdgeFirst>(data, data); break;
+    case 3: Inverse8<kEdgeFirst>(data, data); break;
+    case 4: Inverse16<kEdgeFirst>(data, data); break;
+    case 5: Inverse32<kEdgeFirst>(data, data); break;
     default: break;
   }
 }
@@ -76,10 +61,10 @@ void SmallRealInverseScaled(int32_t order, double* data, double factor) {
   switch (order) {
     case 0: Forward1Scaled(data, data, factor); break;
     case 1: Forward2Scaled(data, data, factor); break;
-    case 2: Inverse4Scaled(data, factor); break;
-    case 3: Inverse8Scaled(data, factor); break;
-    case 4: Inverse16Scaled(data, factor); break;
-    case 5: Inverse32Scaled(data, factor); break;
+    case 2: Inverse4Scaled<kEdgeFirst>(data, data, factor); break;
+    case 3: Inverse8Scaled<kEdgeFirst>(data, data, factor); break;
+    case 4: Inverse16Scaled<kEdgeFirst>(data, data, factor); break;
+    case 5: Inverse32Scaled<kEdgeFirst>(data, data, factor); break;
     default: break;
   }
 }
