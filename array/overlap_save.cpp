@@ -29,7 +29,9 @@ void ConvolveCompletedBlock(const BlockConvolution& work) {
     for (int32_t mic = 0; mic < work.micCount; ++mic) {
         // MulPackedSpectra, then RealFftInverseInPlace, in one (the same bits).
         (void)fft::ProductInverse(work.micFilters[mic], work.inputSpectrum, work.productBuffer, work.spec, work.work);
-        std::memcpy(work.micBlocks[mic], work.productBuffer + BlockLength, sizeof(double) * BlockLength);
+        // Through the library copy: the inline string move a constant-size
+        // memcpy turns into is slower for 8 KiB.
+        CopySamples(work.micBlocks[mic], work.productBuffer + BlockLength, BlockLength);
     }
 }
 
