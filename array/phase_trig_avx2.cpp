@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "array/phase_trig_internal.h"
 
@@ -201,14 +202,15 @@ inline void StoreBins(double* at, __m256d c, __m256d s) {
     _mm256_storeu_pd(at + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
 }
 
-// CosSin4 on G independent vectors, written step by step across the groups so
-// that the instruction stream alternates between G dependency chains: the
-// kernel is one long chain per vector, and interleaved the processor keeps all
-// of them in flight instead of waiting on one at a time. Every lane takes
-// exactly the operations of CosSin4, so the bits are the same.
+// CosSin4 on G independent vectors, the reduction written step by step across
+// the groups so that the instruction stream alternates between G dependency
+// chains (the reduction is one long chain per vector; interleaved, the
+// processor keeps all of them in flight), then the kernels and the quadrant
+// group by group. Every lane takes the operations of CosSin4 (the quadrant's
+// low bits are read another way), so the bits are the same.
 template <int G>
 inline void CosSinInterleaved(const __m256d (&x)[G], __m256d (&cosOut)[G], __m256d (&sinOut)[G]) {
-    __m256d q[G], hi[G], lo[G], z[G], w[G], t[G], u[G];
+    __m256d q[G], hi[G], lo[G], t[G];
 #define KV_EACH _Pragma("GCC unroll 8") for (int g = 0; g < G; ++g)
     // Reduction: r = x - q pi/2 as hi + lo (as in CosSin4).
     KV_EACH q[g] = _mm256_round_pd(Mul(x[g], Set(TwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -225,34 +227,19 @@ inline void CosSinInterleaved(const __m256d (&x)[G], __m256d (&cosOut)[G], __m25
         lo[g] = Sub(lo[g], Sub(sum, hi[g]));
         hi[g] = sum;
     }
-    KV_EACH z[g] = Mul(hi[g], hi[g]);
-    KV_EACH w[g] = Mul(z[g], z[g]);
-    // t = sin r (KernelSin), u = cos r (KernelCos), the same expressions.
     KV_EACH {
-        const __m256d r = MulAdd(Mul(z[g], w[g]), MulAdd(z[g], Set(S6), Set(S5)),
-                                 MulAdd(z[g], MulAdd(z[g], Set(S4), Set(S3)), Set(S2)));
-        const __m256d v = Mul(z[g], hi[g]);
-        const __m256d inner = Sub(Mul(z[g], Sub(Mul(Set(0.5), lo[g]), Mul(v, r))), lo[g]);
-        t[g] = Sub(hi[g], Sub(inner, Mul(v, Set(S1))));
-    }
-    KV_EACH {
-        const __m256d r = MulAdd(Mul(w[g], w[g]), MulAdd(z[g], MulAdd(z[g], Set(C6), Set(C5)), Set(C4)),
-                                 Mul(z[g], MulAdd(z[g], MulAdd(z[g], Set(C3), Set(C2)), Set(C1))));
-        const __m256d hz = Mul(Set(0.5), z[g]);
-        const __m256d one = Set(1.0);
-        const __m256d big = Sub(one, hz);
-        u[g] = Add(big, Add(Sub(Sub(one, big), hz), Sub(Mul(z[g], r), Mul(hi[g], lo[g]))));
-    }
-    KV_EACH {
-        const __m256i quadrant = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(q[g]));
-        const __m256i one = _mm256_set1_epi64x(1);
-        const __m256d swap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(quadrant, one), one));
-        const __m256d sinSign =
-            _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62));
+        const __m256d sinR = KernelSin(hi[g], lo[g]);
+        const __m256d cosR = KernelCos(hi[g], lo[g]);
+        // The low bits of q from the mantissa of q + 1.5 x 2^52 (|q| <= 2^25):
+        // bit 0 moved to the sign selects the swap, bit 1 (of q and of q + 1) the signs.
+        const __m256i bits = _mm256_castpd_si256(Add(q[g], Set(0x1.8p52)));
+        const __m256d swap = _mm256_castsi256_pd(_mm256_slli_epi64(bits, 63));
+        const __m256i signBit = _mm256_set1_epi64x(INT64_MIN);
+        const __m256d sinSign = _mm256_castsi256_pd(_mm256_and_si256(_mm256_slli_epi64(bits, 62), signBit));
         const __m256d cosSign = _mm256_castsi256_pd(
-            _mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(quadrant, one), _mm256_set1_epi64x(2)), 62));
-        sinOut[g] = _mm256_xor_pd(_mm256_blendv_pd(t[g], u[g], swap), sinSign);
-        cosOut[g] = _mm256_xor_pd(_mm256_blendv_pd(u[g], t[g], swap), cosSign);
+            _mm256_and_si256(_mm256_slli_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(1)), 62), signBit));
+        sinOut[g] = _mm256_xor_pd(_mm256_blendv_pd(sinR, cosR, swap), sinSign);
+        cosOut[g] = _mm256_xor_pd(_mm256_blendv_pd(cosR, sinR, swap), cosSign);
     }
 #undef KV_EACH
 }
