@@ -211,6 +211,115 @@ KV_AVX2 void PermuteFirst(const double* src, double* dst, int32_t M, int32_t lea
     }
 }
 
+// The first-pass factors with one value in both lanes, for two groups side by side.
+struct PairFactors {
+    Twiddle q1[4];  // W16^2k (radix 16) or W8^k (radix 8)
+    Twiddle q2[4];  // W16^k
+    Twiddle q3[4];  // W16^3k
+};
+
+KV_AVX2 inline Twiddle LowLanes(Twiddle w) {
+    return {_mm256_permute2f128_pd(w.re, w.re, 0x00), _mm256_permute2f128_pd(w.im, w.im, 0x00)};
+}
+KV_AVX2 inline Twiddle HighLanes(Twiddle w) {
+    return {_mm256_permute2f128_pd(w.re, w.re, 0x11), _mm256_permute2f128_pd(w.im, w.im, 0x11)};
+}
+
+KV_AVX2 inline PairFactors MakePairFactors(const FirstPassFactors& f) {
+    PairFactors p;
+    for (int k = 0; k < 4; ++k) {
+        p.q1[k] = HighLanes(f.low[k]);
+        p.q2[k] = LowLanes(f.high[k]);
+        p.q3[k] = HighLanes(f.high[k]);
+    }
+    return p;
+}
+
+// Spans 4 and 16 on two groups at once, lane 0 of every vector from the
+// first group and lane 1 from the second; v[j] holds input j of both. The
+// same operations per lane as Radix16Group.
+template <bool kInverse, typename Out>
+KV_AVX2 inline void Radix16GroupPair(const V* v, Out out, const PairFactors& f) {
+    V x[16];  // x[4t + k] = Q_t[k] after span 4
+    for (int t = 0; t < 4; ++t) {
+        Butterfly4<kInverse>(v[4 * t], v[4 * t + 1], v[4 * t + 2], v[4 * t + 3], x[4 * t], x[4 * t + 1],
+                             x[4 * t + 2], x[4 * t + 3]);
+    }
+    // Column k: y1 = W16^2k Q1[k]; y2 = W16^k Q2[k]; y3 = W16^3k Q3[k]; outputs k, 4 + k, 8 + k, 12 + k.
+    V o0, o1, o2, o3;
+    Butterfly4<kInverse>(x[0], x[4], x[8], x[12], o0, o1, o2, o3);
+    out(0, o0);
+    out(4, o1);
+    out(8, o2);
+    out(12, o3);
+#pragma GCC unroll 3
+    for (int k = 1; k < 4; ++k) {
+        Butterfly4<kInverse>(x[k], Mul<kInverse>(x[4 + k], f.q1[k]), Mul<kInverse>(x[8 + k], f.q2[k]),
+                             Mul<kInverse>(x[12 + k], f.q3[k]), o0, o1, o2, o3);
+        out(k, o0);
+        out(4 + k, o1);
+        out(8 + k, o2);
+        out(12 + k, o3);
+    }
+}
+
+// Span 4 and the radix-2 span 8 on two groups of 8 at once (as Radix8Group):
+// outputs k = P[k] + t and 4 + k = P[k] - t, t = W8^k Q[k].
+template <bool kInverse, typename Out>
+KV_AVX2 inline void Radix8GroupPair(const V* v, Out out, const PairFactors& f) {
+    V x[8];
+    Butterfly4<kInverse>(v[0], v[1], v[2], v[3], x[0], x[1], x[2], x[3]);
+    Butterfly4<kInverse>(v[4], v[5], v[6], v[7], x[4], x[5], x[6], x[7]);
+    out(0, _mm256_add_pd(x[0], x[4]));
+    out(4, _mm256_sub_pd(x[0], x[4]));
+#pragma GCC unroll 3
+    for (int k = 1; k < 4; ++k) {
+        const V t = Mul<kInverse>(x[4 + k], f.q1[k]);
+        out(k, _mm256_add_pd(x[k], t));
+        out(4 + k, _mm256_sub_pd(x[k], t));
+    }
+}
+
+constexpr int32_t kPairedFirstPassMin = 128;
+
+// The table-driven bit reversal with the first pass, two groups per step:
+// groups q and q + count/2 read neighbouring source values (their reversed
+// indices differ only in the lowest bit), so every load is one whole vector.
+template <bool kInverse>
+KV_AVX2 void PermuteFirstPairs(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable) {
+    const bool radix16 = (Log2(leaf) % 2) == 0;
+    const PairFactors f = MakePairFactors(MakeFactors(leafTable, leaf, radix16));
+    const int32_t g = radix16 ? 4 : 3;
+    const int32_t group = 1 << g;
+    const int32_t bits = Log2(M) - g;
+    const int64_t spread = M / group;
+    const int64_t halfCount = spread / 2;
+    static constexpr int kRev16[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    static constexpr int kRev8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int* rev = radix16 ? kRev16 : kRev8;
+    int64_t base = 0;  // rev(q) over `bits` bits, even for q below halfCount
+    const int64_t top = int64_t{1} << (bits - 1);
+    for (int64_t q = 0; q < halfCount; ++q) {
+        const double* s = src + 2 * base;
+        double* d0 = dst + 2 * group * q;
+        double* d1 = d0 + 2 * group * halfCount;
+        auto out = [d0, d1](int j, const V& o) { Store2(d0 + 2 * j, d1 + 2 * j, o); };
+        V v[16];
+        for (int j = 0; j < group; ++j) v[j] = Load(s + 2 * rev[j] * spread);
+        if (radix16) {
+            Radix16GroupPair<kInverse>(v, out, f);
+        } else {
+            Radix8GroupPair<kInverse>(v, out, f);
+        }
+        int64_t bit = top;
+        while (bit != 0 && (base & bit) != 0) {
+            base ^= bit;
+            bit >>= 1;
+        }
+        base |= bit;
+    }
+}
+
 // Bit reversal in 16 x 16 blocks fused with the first pass: index n = (hi, mid, lo)
 // with 4-bit hi and lo reverses to (rev lo, rev mid, rev hi), so block `mid` (16
 // runs of 16 values) lands transposed on block rev(mid), and every run written is
@@ -321,10 +430,14 @@ void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* ta
 
 void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable,
                          bool inverse) {
+    // Two groups per step pay from 128 values (measured; at 64 the single
+    // groups are faster).
+    const bool pairs = M >= kPairedFirstPassMin;
     if (inverse) {
-        PermuteFirst<true>(src, dst, M, leaf, leafTable);
+        pairs ? PermuteFirstPairs<true>(src, dst, M, leaf, leafTable) : PermuteFirst<true>(src, dst, M, leaf, leafTable);
     } else {
-        PermuteFirst<false>(src, dst, M, leaf, leafTable);
+        pairs ? PermuteFirstPairs<false>(src, dst, M, leaf, leafTable)
+              : PermuteFirst<false>(src, dst, M, leaf, leafTable);
     }
 }
 
