@@ -1,8 +1,9 @@
 // Complex transforms above 1024 values: the 2048-point two-block join and the
 // recursive row/column decomposition (rows transformed in place, then columns
-// gathered four at a time with their twiddles into the work area, transformed
-// and scattered back).
+// four at a time with their twiddles: gathered into the work area, transformed
+// and scattered back, or on the vector path transformed down the rows).
 #include "fft/kernels.h"
+#include "fft/level_columns.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 
@@ -108,50 +109,39 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
         }
     }
 
-    // Columns, four at a time: work[j h + r] = t * row r position u + j, with
-    // t = W^((u + j) rev(r)) read in table order (group, row, column).
     const double* __restrict t = spec->levelTwiddles[depth];
     const double* columnTable = spec->levelRadix4[depth];
     const int64_t rowStride = 2 * int64_t{rowLength};
-    const bool vector = UseAvx2();
-    avx2::KernelPlan columnPlan;
-    if (vector) avx2::PrepareKernel(columnTable, rows, &columnPlan);
+    if (UseAvx2()) {
+        // The same products and kernels, done down the rows without transposing.
+        avx2::LevelColumns(data, rowStride, rows, rowLength, t, columnTable, work, kInverse);
+        return;
+    }
+    // Columns, four at a time: work[j h + r] = t * row r position u + j, with
+    // t = W^((u + j) rev(r)) read in table order (group, row, column).
     for (int32_t u = 0; u < rowLength; u += 4) {
-        if (vector) {
-            avx2::GatherColumns(data + 2 * u, rowStride, rows, t, work, kInverse);
-            t += 8 * int64_t{rows};
-        } else {
-            const double* src = data + 2 * u;
-            for (int32_t r = 0; r < rows; ++r, src += rowStride, t += 8) {
-                for (int32_t j = 0; j < 4; ++j) {
-                    const double xr = src[2 * j], xi = src[2 * j + 1];
-                    const double wr = t[2 * j], wi = t[2 * j + 1];
-                    double* w = work + 2 * (int64_t{j} * rows + r);
-                    if constexpr (kInverse) {
-                        w[0] = xr * wr + xi * wi;
-                        w[1] = xi * wr - xr * wi;
-                    } else {
-                        w[0] = xr * wr - xi * wi;
-                        w[1] = xr * wi + xi * wr;
-                    }
+        const double* src = data + 2 * u;
+        for (int32_t r = 0; r < rows; ++r, src += rowStride, t += 8) {
+            for (int32_t j = 0; j < 4; ++j) {
+                const double xr = src[2 * j], xi = src[2 * j + 1];
+                const double wr = t[2 * j], wi = t[2 * j + 1];
+                double* w = work + 2 * (int64_t{j} * rows + r);
+                if constexpr (kInverse) {
+                    w[0] = xr * wr + xi * wi;
+                    w[1] = xi * wr - xr * wi;
+                } else {
+                    w[0] = xr * wr - xi * wi;
+                    w[1] = xr * wi + xi * wr;
                 }
             }
         }
-        if (vector) {
-            avx2::ComplexKernelBatch(work, 4, columnPlan, kInverse);
-        } else {
-            for (int32_t j = 0; j < 4; ++j) Kernel<kInverse>(work + 2 * int64_t{j} * rows, rows, columnTable);
-        }
-        if (vector) {
-            avx2::ScatterColumns(work, data + 2 * u, rowStride, rows);
-        } else {
-            double* dst = data + 2 * u;
-            for (int32_t v = 0; v < rows; ++v, dst += rowStride) {
-                for (int32_t j = 0; j < 4; ++j) {
-                    const double* w = work + 2 * (int64_t{j} * rows + v);
-                    dst[2 * j] = w[0];
-                    dst[2 * j + 1] = w[1];
-                }
+        for (int32_t j = 0; j < 4; ++j) Kernel<kInverse>(work + 2 * int64_t{j} * rows, rows, columnTable);
+        double* dst = data + 2 * u;
+        for (int32_t v = 0; v < rows; ++v, dst += rowStride) {
+            for (int32_t j = 0; j < 4; ++j) {
+                const double* w = work + 2 * (int64_t{j} * rows + v);
+                dst[2 * j] = w[0];
+                dst[2 * j + 1] = w[1];
             }
         }
     }

@@ -1,0 +1,21 @@
+// Internal: the vector form of a level's column pass (complex orders 13 and more).
+#ifndef KESTRIVOX_FFT_LEVEL_COLUMNS_H
+#define KESTRIVOX_FFT_LEVEL_COLUMNS_H
+
+#include <cstdint>
+
+namespace kestrivox::fft::avx2 {
+
+// Every column of `rows` rows of `rowLength` values (row stride rowStride doubles),
+// four columns at a time: times the level twiddles (read in table order, four
+// columns by rows per group), then the `rows`-point kernel built from columnTable,
+// done down the rows with the four columns side by side in two registers, so no
+// transposition is needed. The first pass reads the rows, the last writes them;
+// the passes between run on work (64 * rows bytes, 64-byte aligned), one row of
+// four values per 64 bytes. Call only when UseAvx2() is true.
+void LevelColumns(double* data, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
+                  const double* columnTable, double* work, bool inverse);
+
+}  // namespace kestrivox::fft::avx2
+
+#endif  // KESTRIVOX_FFT_LEVEL_COLUMNS_H
