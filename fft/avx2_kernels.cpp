@@ -340,22 +340,26 @@ KV_AVX2 inline void LoadBlock(const double* src, int64_t mid, int64_t hiStride, 
     }
 }
 
+// Output runs loOut and loOut + 8 read columns lo and lo + 1 (lo = rev(loOut),
+// even), neighbours in every row of the block: the two groups go side by side
+// through the paired first pass, each load one whole vector.
 template <bool kInverse>
 KV_AVX2 inline void StoreBlockFirstPass(const Block& b, double* dst, int64_t revMid, int64_t hiStride, bool radix16,
-                                        const FirstPassFactors& f) {
-    for (int loOut = 0; loOut < 16; ++loOut) {
-        double* run = dst + 2 * (loOut * hiStride + revMid * 16);
+                                        const PairFactors& f) {
+    for (int loOut = 0; loOut < 8; ++loOut) {
+        double* run0 = dst + 2 * (loOut * hiStride + revMid * 16);
+        double* run1 = run0 + 2 * 8 * hiStride;
         const int lo2 = 2 * kRev16[loOut];
-        auto out = [run](int j) { return run + 2 * j; };
+        V v[16];
+        for (int j = 0; j < 16; ++j) v[j] = Load(b.v[kRev16[j]] + lo2);
         if (radix16) {
-            auto in = [&b, lo2](int j) { return b.v[kRev16[j]] + lo2; };
-            Radix16Group<kInverse>(in, out, f);
+            auto out = [run0, run1](int j, const V& o) { Store2(run0 + 2 * j, run1 + 2 * j, o); };
+            Radix16GroupPair<kInverse>(v, out, f);
         } else {
-            auto in0 = [&b, lo2](int j) { return b.v[kRev16[j]] + lo2; };
-            auto in1 = [&b, lo2](int j) { return b.v[kRev16[8 + j]] + lo2; };
-            auto out1 = [run](int j) { return run + 16 + 2 * j; };
-            Radix8Group<kInverse>(in0, out, f);
-            Radix8Group<kInverse>(in1, out1, f);
+            auto out0 = [run0, run1](int j, const V& o) { Store2(run0 + 2 * j, run1 + 2 * j, o); };
+            auto out1 = [run0, run1](int j, const V& o) { Store2(run0 + 16 + 2 * j, run1 + 16 + 2 * j, o); };
+            Radix8GroupPair<kInverse>(v, out0, f);
+            Radix8GroupPair<kInverse>(v + 8, out1, f);
         }
     }
 }
@@ -363,7 +367,7 @@ KV_AVX2 inline void StoreBlockFirstPass(const Block& b, double* dst, int64_t rev
 template <bool kInverse>
 KV_AVX2 void BlockedFirst(const double* src, double* dst, int32_t m, int32_t leaf, const double* leafTable) {
     const bool radix16 = (Log2(leaf) % 2) == 0;
-    const FirstPassFactors f = MakeFactors(leafTable, leaf, radix16);
+    const PairFactors f = MakePairFactors(MakeFactors(leafTable, leaf, radix16));
     const bool inPlace = src == dst;
     const int64_t hiStride = int64_t{1} << (m - 4);
     const int32_t bits = m - 8;
