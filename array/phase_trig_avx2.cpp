@@ -209,7 +209,7 @@ inline void StoreBins(double* at, __m256d c, __m256d s) {
 // group by group. Every lane takes the operations of CosSin4 (the quadrant's
 // low bits are read another way), so the bits are the same.
 template <int G>
-inline void CosSinInterleaved(const __m256d (&x)[G], __m256d (&cosOut)[G], __m256d (&sinOut)[G]) {
+inline void CosSinInterleaved(const __m256d (&x)[G], __m256d (&cosOut)[G], __m256d (&negSinOut)[G]) {
     __m256d q[G], hi[G], lo[G], t[G];
 #define KV_EACH _Pragma("GCC unroll 8") for (int g = 0; g < G; ++g)
     // Reduction: r = x - q pi/2 as hi + lo (as in CosSin4).
@@ -235,10 +235,11 @@ inline void CosSinInterleaved(const __m256d (&x)[G], __m256d (&cosOut)[G], __m25
         const __m256i bits = _mm256_castpd_si256(Add(q[g], Set(0x1.8p52)));
         const __m256d swap = _mm256_castsi256_pd(_mm256_slli_epi64(bits, 63));
         const __m256i signBit = _mm256_set1_epi64x(INT64_MIN);
-        const __m256d sinSign = _mm256_castsi256_pd(_mm256_and_si256(_mm256_slli_epi64(bits, 62), signBit));
+        // -sin: the sign of sin flipped, ~(bit 1 of q) in the sign place.
+        const __m256d negSinSign = _mm256_castsi256_pd(_mm256_andnot_si256(_mm256_slli_epi64(bits, 62), signBit));
         const __m256d cosSign = _mm256_castsi256_pd(
             _mm256_and_si256(_mm256_slli_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(1)), 62), signBit));
-        sinOut[g] = _mm256_xor_pd(_mm256_blendv_pd(sinR, cosR, swap), sinSign);
+        negSinOut[g] = _mm256_xor_pd(_mm256_blendv_pd(sinR, cosR, swap), negSinSign);
         cosOut[g] = _mm256_xor_pd(_mm256_blendv_pd(cosR, sinR, swap), cosSign);
     }
 #undef KV_EACH
@@ -253,30 +254,41 @@ void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double bin
     // phi = k x binSpacing x rate x radiansPerMetreHertz x delta, left to right.
     auto phases = [&](__m256d k) { return Mul(Mul(Mul(Mul(k, spacing), rateV), radians), deltaV); };
     filter[0] = 1.0;
-    __m256d k = _mm256_setr_pd(1.0, 2.0, 3.0, 4.0);
     const __m256d four = Set(4.0);
     int32_t first = 1;
     // Bins 1 .. 992, eight groups of four per step, interleaved (fewer leave
     // the pipes waiting, more spill); a step with a lane beyond the
     // reduction's range takes the groups one by one, each deciding for itself
-    // as CosSinPhases does.
+    // as CosSinPhases does. The lanes of a group hold bins b, b + 2, b + 1,
+    // b + 3, so that pairing each cosine with its -sine is a shuffle within
+    // the two halves of the register.
     constexpr int Groups = 8;
+    __m256d paired = _mm256_setr_pd(1.0, 3.0, 2.0, 4.0);
     for (; first + 4 * Groups - 1 <= 1020; first += 4 * Groups) {
-        __m256d x[Groups], c[Groups], s[Groups];
+        __m256d x[Groups], c[Groups], negS[Groups];
         bool inRange = true;
         for (int g = 0; g < Groups; ++g) {
-            x[g] = phases(k);
+            x[g] = phases(paired);
             inRange = inRange && InRange(x[g]);
-            k = Add(k, four);
+            paired = Add(paired, four);
         }
         if (inRange) {
-            CosSinInterleaved<Groups>(x, c, s);
+            CosSinInterleaved<Groups>(x, c, negS);
         } else {
-            for (int g = 0; g < Groups; ++g) CosSinGroup(x[g], c[g], s[g]);
+            for (int g = 0; g < Groups; ++g) {
+                CosSinGroup(x[g], c[g], negS[g]);
+                negS[g] = _mm256_xor_pd(negS[g], Set(-0.0));
+            }
         }
-        for (int g = 0; g < Groups; ++g) StoreBins(filter + 2 * first - 1 + 8 * g, c[g], s[g]);
+        // c0 -s0 c1 -s1, then c2 -s2 c3 -s3.
+        for (int g = 0; g < Groups; ++g) {
+            double* at = filter + 2 * first - 1 + 8 * g;
+            _mm256_storeu_pd(at, _mm256_unpacklo_pd(c[g], negS[g]));
+            _mm256_storeu_pd(at + 4, _mm256_unpackhi_pd(c[g], negS[g]));
+        }
     }
     // Bins 993 .. 1020.
+    __m256d k = Add(Set(static_cast<double>(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
     __m256d c, s;
     for (; first + 3 <= 1020; first += 4) {
         CosSinGroup(phases(k), c, s);
