@@ -263,14 +263,30 @@ void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double bin
     // b + 3, so that pairing each cosine with its -sine is a shuffle within
     // the two halves of the register.
     constexpr int Groups = 8;
+    constexpr int32_t Step = 4 * Groups;
+    constexpr int32_t Steps = 1020 / Step;  // bins 1 .. Steps x Step
+    // |phi| grows with k (each product rounds monotonically), so when the
+    // last bin of these steps is finite and within range, every bin before it
+    // is, and no step needs to test its lanes.
+    const bool allInRange = InRange(phases(Set(static_cast<double>(Steps * Step))));
+    // With an integer rate (a sample rate), k x binSpacing x rate is exact for
+    // every bin (k below 2^11, |rate| below 2^31, binSpacing 2^-11), so it
+    // advances by exact additions: the same phases with two products fewer.
+    const bool exactSteps = binSpacing == 0x1p-11 && rate == std::trunc(rate) && std::fabs(rate) < 0x1p31;
     __m256d paired = _mm256_setr_pd(1.0, 3.0, 2.0, 4.0);
-    for (; first + 4 * Groups - 1 <= 1020; first += 4 * Groups) {
+    __m256d pairedRate = Mul(Mul(paired, spacing), rateV);
+    const __m256d rateStep = Mul(Mul(four, spacing), rateV);
+    for (int32_t step = 0; step < Steps; ++step, first += Step) {
         __m256d x[Groups], c[Groups], negS[Groups];
-        bool inRange = true;
         for (int g = 0; g < Groups; ++g) {
-            x[g] = phases(paired);
-            inRange = inRange && InRange(x[g]);
+            x[g] = exactSteps ? Mul(Mul(pairedRate, radians), deltaV) : phases(paired);
             paired = Add(paired, four);
+            pairedRate = Add(pairedRate, rateStep);
+        }
+        bool inRange = allInRange;
+        if (!inRange) {
+            inRange = true;
+            for (int g = 0; g < Groups; ++g) inRange = inRange && InRange(x[g]);
         }
         if (inRange) {
             CosSinInterleaved<Groups>(x, c, negS);
