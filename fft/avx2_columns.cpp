@@ -6,6 +6,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include "fft/avx2_column_quad.h"
 #include "fft/avx2_vector.h"
 
 namespace kestrivox::fft::avx2 {
@@ -56,40 +57,9 @@ KV_AVX2 void Gather(const double* data, int64_t rowStride, int32_t rows, const d
     }
 }
 
-// Four adjacent columns of one row: two registers.
-struct Quad {
-    V lo, hi;
-};
-
-KV_AVX2 inline Quad LoadQuad(const double* p) { return {Load(p), Load(p + 4)}; }
-KV_AVX2 inline void StoreQuad(double* p, Quad q) {
-    Store(p, q.lo);
-    Store(p + 4, q.hi);
-}
-
-// The same factor on all four columns (a kernel twiddle), read as a pair (re, im).
-KV_AVX2 inline Twiddle Broadcast(const double* w) { return {_mm256_broadcast_sd(w), _mm256_broadcast_sd(w + 1)}; }
-
-template <bool kInverse>
-KV_AVX2 inline Quad MulQuad(Quad x, Twiddle w) {
-    return {Mul<kInverse>(x.lo, w), Mul<kInverse>(x.hi, w)};
-}
-
-// Row r of a column group times its four level twiddles (8 doubles from t).
-template <bool kInverse>
-KV_AVX2 inline Quad LoadTwiddled(const double* row, const double* t) {
-    return {Mul<kInverse>(Load(row), Split(Load(t))), Mul<kInverse>(Load(row + 4), Split(Load(t + 4)))};
-}
-
-template <bool kInverse>
-KV_AVX2 inline void Butterfly4Quad(Quad y0, Quad y1, Quad y2, Quad y3, Quad& o0, Quad& o1, Quad& o2, Quad& o3) {
-    Butterfly4<kInverse>(y0.lo, y1.lo, y2.lo, y3.lo, o0.lo, o1.lo, o2.lo, o3.lo);
-    Butterfly4<kInverse>(y0.hi, y1.hi, y2.hi, y3.hi, o0.hi, o1.hi, o2.hi, o3.hi);
-}
-
 // Span 4 on rows 4q .. 4q + 3 of 16 (or 8) twiddled rows into s.
 template <bool kInverse>
-KV_AVX2 inline void Span4(const double* src, int64_t srcStride, const double* t, int q, Quad* s) {
+KV_AVX2 KV_QUAD_INLINE void Span4(const double* src, int64_t srcStride, const double* t, int q, Quad* s) {
     const double* row = src + 4 * q * srcStride;
     const double* tw = t + 32 * q;
     Butterfly4Quad<kInverse>(LoadTwiddled<kInverse>(row, tw), LoadTwiddled<kInverse>(row + srcStride, tw + 8),

@@ -16,6 +16,16 @@ namespace kestrivox::fft::avx2 {
 void LevelColumns(double* data, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
                   const double* columnTable, double* work, bool inverse);
 
+// The same pass in tiles, for levels whose rows are leaves of at most 256
+// values (four rows then fit in L1 beside everything else): ColumnTileSpan4 on
+// every four consecutive rows r .. r + 3 (twiddles advanced by 8 r) right after
+// their kernels, then ColumnLaterSpans once, with no work area.
+bool TiledColumnsFit(int32_t rows, int32_t rowLength);
+void ColumnTileSpan4(double* tile, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
+                     bool inverse);
+void ColumnLaterSpans(double* data, int64_t rowStride, int32_t rows, int32_t rowLength, const double* columnTable,
+                      bool inverse);
+
 }  // namespace kestrivox::fft::avx2
 
 #endif  // KESTRIVOX_FFT_LEVEL_COLUMNS_H
