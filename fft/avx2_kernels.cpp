@@ -343,15 +343,16 @@ KV_AVX2 inline void LoadBlock(const double* src, int64_t mid, int64_t hiStride, 
 // Output runs loOut and loOut + 8 read columns lo and lo + 1 (lo = rev(loOut),
 // even), neighbours in every row of the block: the two groups go side by side
 // through the paired first pass, each load one whole vector.
-template <bool kInverse>
-KV_AVX2 inline void StoreBlockFirstPass(const Block& b, double* dst, int64_t revMid, int64_t hiStride, bool radix16,
+// row(hi) points at run `hi` of the block, copied aside or where it lies.
+template <bool kInverse, typename Rows>
+KV_AVX2 inline void StoreBlockFirstPass(Rows row, double* dst, int64_t revMid, int64_t hiStride, bool radix16,
                                         const PairFactors& f) {
     for (int loOut = 0; loOut < 8; ++loOut) {
         double* run0 = dst + 2 * (loOut * hiStride + revMid * 16);
         double* run1 = run0 + 2 * 8 * hiStride;
         const int lo2 = 2 * kRev16[loOut];
         V v[16];
-        for (int j = 0; j < 16; ++j) v[j] = Load(b.v[kRev16[j]] + lo2);
+        for (int j = 0; j < 16; ++j) v[j] = Load(row(kRev16[j]) + lo2);
         if (radix16) {
             auto out = [run0, run1](int j, const V& o) { Store2(run0 + 2 * j, run1 + 2 * j, o); };
             Radix16GroupPair<kInverse>(v, out, f);
@@ -375,14 +376,20 @@ KV_AVX2 void BlockedFirst(const double* src, double* dst, int32_t m, int32_t lea
     const int64_t top = bits > 0 ? count >> 1 : 0;
     Block a;
     Block b;
+    auto copiedA = [&a](int hi) -> const double* { return a.v[hi]; };
+    auto copiedB = [&b](int hi) -> const double* { return b.v[hi]; };
     int64_t revMid = 0;
     for (int64_t mid = 0; mid < count; ++mid) {
-        if (!inPlace || revMid >= mid) {
+        if (!inPlace) {
+            // Out of place the block is read where it lies.
+            auto rows = [src, hiStride, mid](int hi) -> const double* { return src + 2 * (hi * hiStride + mid * 16); };
+            StoreBlockFirstPass<kInverse>(rows, dst, revMid, hiStride, radix16, f);
+        } else if (revMid >= mid) {
             LoadBlock(src, mid, hiStride, a);
-            const bool pair = inPlace && revMid != mid;  // in place, both blocks are read first
+            const bool pair = revMid != mid;  // in place, both blocks are read first
             if (pair) LoadBlock(src, revMid, hiStride, b);
-            StoreBlockFirstPass<kInverse>(a, dst, revMid, hiStride, radix16, f);
-            if (pair) StoreBlockFirstPass<kInverse>(b, dst, mid, hiStride, radix16, f);
+            StoreBlockFirstPass<kInverse>(copiedA, dst, revMid, hiStride, radix16, f);
+            if (pair) StoreBlockFirstPass<kInverse>(copiedB, dst, mid, hiStride, radix16, f);
         }
         int64_t bit = top;
         while (bit != 0 && (revMid & bit) != 0) {

@@ -47,11 +47,12 @@ inline FftStatus CheckTransformArgs(const double* src, const double* dst, const 
 }
 
 // The vector path moves the bit reversal in 16 x 16 blocks of cache lines,
-// fused with the leaves' first pass, from these many complex values (in place
-// from 256, out of place from 2048, where the table-driven move is slower); below, out of place, it follows the table,
-// also fused with the first pass. All forms give the same permutation.
+// fused with the leaves' first pass, from these many complex values (both in
+// place and out of place from 256: faster than the table-driven move there);
+// below, out of place, it follows the table, also fused with the first pass.
+// All forms give the same permutation.
 inline constexpr int32_t kBlockedReversalInPlaceMin = 1 << 8;
-inline constexpr int32_t kBlockedReversalCopyMin = 1 << 11;
+inline constexpr int32_t kBlockedReversalCopyMin = 1 << 8;
 
 // The same for the level decompositions (m of 12 and more).
 bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
