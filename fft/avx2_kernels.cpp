@@ -282,6 +282,15 @@ KV_AVX2 inline void Radix8GroupPair(const V* v, Out out, const PairFactors& f) {
 
 constexpr int32_t kPairedFirstPassMin = 128;
 
+// Outputs o[j] = [first group's j, second group's j] of a group pair, as
+// whole vectors: values j and j + 1 of each group are gathered by lane swaps.
+KV_AVX2 inline void StorePairOutputs(const V* o, int count, double* d0, double* d1) {
+    for (int j = 0; j < count; j += 2) {
+        Store(d0 + 2 * j, _mm256_permute2f128_pd(o[j], o[j + 1], 0x20));
+        Store(d1 + 2 * j, _mm256_permute2f128_pd(o[j], o[j + 1], 0x31));
+    }
+}
+
 // The table-driven bit reversal with the first pass, two groups per step:
 // groups q and q + count/2 read neighbouring source values (their reversed
 // indices differ only in the lowest bit), so every load is one whole vector.
@@ -353,15 +362,14 @@ KV_AVX2 inline void StoreBlockFirstPass(Rows row, double* dst, int64_t revMid, i
         const int lo2 = 2 * kRev16[loOut];
         V v[16];
         for (int j = 0; j < 16; ++j) v[j] = Load(row(kRev16[j]) + lo2);
+        V o[16];
         if (radix16) {
-            auto out = [run0, run1](int j, const V& o) { Store2(run0 + 2 * j, run1 + 2 * j, o); };
-            Radix16GroupPair<kInverse>(v, out, f);
+            Radix16GroupPair<kInverse>(v, [&o](int j, const V& x) { o[j] = x; }, f);
         } else {
-            auto out0 = [run0, run1](int j, const V& o) { Store2(run0 + 2 * j, run1 + 2 * j, o); };
-            auto out1 = [run0, run1](int j, const V& o) { Store2(run0 + 16 + 2 * j, run1 + 16 + 2 * j, o); };
-            Radix8GroupPair<kInverse>(v, out0, f);
-            Radix8GroupPair<kInverse>(v + 8, out1, f);
+            Radix8GroupPair<kInverse>(v, [&o](int j, const V& x) { o[j] = x; }, f);
+            Radix8GroupPair<kInverse>(v + 8, [&o](int j, const V& x) { o[8 + j] = x; }, f);
         }
+        StorePairOutputs(o, 16, run0, run1);
     }
 }
 
