@@ -72,6 +72,13 @@ inline bool PermuteHalf(const double* src, double* dst, int32_t half, int32_t m,
             avx2::PermuteAndFirstPass(src, dst, half, LeafLength(m), spec->radix4Twiddles, inverse);
             return true;
         }
+        // In place below the blocked form: the table-driven move into a copy
+        // on the stack and back is faster than swaps and a separate first pass.
+        static_assert(kBlockedReversalInPlaceMin <= 256, "stack copy sized for up to 128 complex values");
+        alignas(64) double staged[2 * 128];
+        avx2::PermuteAndFirstPass(src, staged, half, LeafLength(m), spec->radix4Twiddles, inverse);
+        __builtin_memcpy(dst, staged, sizeof(double) * 2 * static_cast<size_t>(half));
+        return true;
     }
     if (src != dst) {
         BitReverseCopy(src, dst, half, spec->bitReversal);
