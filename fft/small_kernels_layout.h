@@ -73,7 +73,16 @@ struct SpectrumReader {
 
   [[gnu::always_inline]] explicit SpectrumReader(const double* src) {
 #pragma GCC unroll 16
-    for (int j = 0; j < kPairs; ++j) pair[j] = Load2(src + 2 * j);
+    for (int j = 0; j < kPairs; ++j) {
+      V2 v = Load2(src + 2 * j);
+#if defined(__SSE2__)
+      // Left to itself the compiler reads each bin with one load at its odd
+      // place, which straddles two earlier stores; the empty statement keeps
+      // the pair loaded as it is.
+      if constexpr (L == SpectrumLayout::Packed) asm("" : "+x"(v));
+#endif
+      pair[j] = v;
+    }
   }
 
   [[gnu::always_inline]] double R0() const { return pair[0][0]; }
