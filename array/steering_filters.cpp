@@ -78,15 +78,35 @@ void DesignSteeringFilter(double* filter, double delta, int32_t sampleRate, cons
     (void)RealFftForwardInPlace(filter, spec, work);
 }
 
+void DesignSteeringFilter(double* filter, double delta, int32_t sampleRate, const RealFftSpec* spec, void* work,
+                          double* zeroPadded) {
+    FillDelaySpectrum(filter, delta, sampleRate);
+    (void)RealFftInverseInPlace(filter, spec, work);
+    // The rotation of RotateAndTruncate into the scratch, whose zero half is
+    // already there; the forward transform brings the filter back.
+    std::memcpy(zeroPadded + FilterCentre, filter, sizeof(double) * FilterCentre);
+    std::memcpy(zeroPadded, filter + TransformLength - FilterCentre, sizeof(double) * FilterCentre);
+    (void)RealFftForward(zeroPadded, filter, spec, work);
+}
+
 void DesignSteeringFilters(double* const* filters, int32_t micCount, double spacing, double directionRad,
-                           int32_t sampleRate, const RealFftSpec* spec, void* work) {
+                           int32_t sampleRate, const RealFftSpec* spec, void* work, double* scratch) {
     if (filters == nullptr) {
         return;
     }
+    if (scratch != nullptr) {
+        std::memset(scratch + FilterTaps, 0, sizeof(double) * (TransformLength - FilterTaps));
+    }
     const double sinDirection = std::sin(directionRad);
     for (int32_t mic = 0; mic < micCount; ++mic) {
-        if (filters[mic] != nullptr) {
-            DesignSteeringFilter(filters[mic], PathDifference(mic, spacing, sinDirection), sampleRate, spec, work);
+        if (filters[mic] == nullptr) {
+            continue;
+        }
+        const double delta = PathDifference(mic, spacing, sinDirection);
+        if (scratch != nullptr) {
+            DesignSteeringFilter(filters[mic], delta, sampleRate, spec, work, scratch);
+        } else {
+            DesignSteeringFilter(filters[mic], delta, sampleRate, spec, work);
         }
     }
 }

@@ -28,9 +28,19 @@ double PathDifference(int32_t mic, double spacing, double sinDirection);
 // are ignored. [no allocation]
 void DesignSteeringFilter(double* filter, double delta, int32_t sampleRate, const RealFftSpec* spec, void* work);
 
-// Designs every microphone's filter, microphone 0 first. [no allocation]
+// The same values, with the rotated response placed in `zeroPadded` (2048
+// doubles, apart from the filter, values 1024 to 2047 zero, left zero) and
+// transformed from there straight into the filter: no zeroing per filter, and
+// the forward transform out of place. [no allocation]
+void DesignSteeringFilter(double* filter, double delta, int32_t sampleRate, const RealFftSpec* spec, void* work,
+                          double* zeroPadded);
+
+// Designs every microphone's filter, microphone 0 first. `scratch`: null, or
+// 2048 doubles apart from the filters that the design may overwrite (it zeroes
+// their upper half once, then designs through the form above); the filters
+// are the same either way. [no allocation]
 void DesignSteeringFilters(double* const* filters, int32_t micCount, double spacing, double directionRad,
-                           int32_t sampleRate, const RealFftSpec* spec, void* work);
+                           int32_t sampleRate, const RealFftSpec* spec, void* work, double* scratch = nullptr);
 
 }  // namespace kestrivox::array
 

@@ -193,8 +193,10 @@ void PlugIn::FreeMicBuffers() noexcept {
 }
 
 void PlugIn::DesignFilters() noexcept {
+    // The product buffer serves as the design's scratch: it holds nothing
+    // between block boundaries, and a design never runs inside one.
     array::DesignSteeringFilters(micFilters, micCount, micSpacing, directionRad, sampleRate, fftSpec2048,
-                                 fftWork2048);
+                                 fftWork2048, productBuffer);
 }
 
 int32_t PlugIn::SetDirection(double degrees) noexcept {

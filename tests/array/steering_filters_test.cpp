@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -170,6 +171,41 @@ TEST_F(SteeringFilters, AllMicrophonesMatchOneAtATime) {
     for (int k = 1; k < 1024; ++k) {
         const double re = filters[0][2 * k - 1], im = filters[0][2 * k];
         ASSERT_NEAR(re * re + im * im, 1.0, 1e-12) << "bin " << k;
+    }
+}
+
+// Designing through a scratch buffer (the rotated response transformed out of
+// place from a zero-padded buffer) gives the in-place design's bits, whatever
+// the scratch held before.
+TEST_F(SteeringFilters, ScratchDesignGivesTheInPlaceBits) {
+    struct Geometry {
+        double spacing, directionDeg;
+        int32_t rate;
+    };
+    const Geometry geometries[] = {{0.01, 30.0, 48000}, {0.043, -37.0, 44100}, {100.0, 87.0, 192000},
+                                   {0.0, 12.0, 48000},  {0.5, 45.0, 0},         {343.7 / 48000.0, 90.0, 48000}};
+    const int32_t count = 40;
+    for (const Geometry& g : geometries) {
+        const double direction = ka::DirectionRadians(g.directionDeg);
+        std::vector<std::vector<double>> inPlace(count, std::vector<double>(2048, 5.0));
+        std::vector<std::vector<double>> viaScratch(count, std::vector<double>(2048, -3.0));
+        std::vector<double*> a, b;
+        for (int32_t m = 0; m < count; ++m) {
+            a.push_back(inPlace[m].data());
+            b.push_back(viaScratch[m].data());
+        }
+        std::vector<double> scratch = kt::NoiseSignal(2048, 3);
+        ka::DesignSteeringFilters(a.data(), count, g.spacing, direction, g.rate, spec_, work_.data());
+        ka::DesignSteeringFilters(b.data(), count, g.spacing, direction, g.rate, spec_, work_.data(), scratch.data());
+        for (int32_t m = 0; m < count; ++m) {
+            int differing = 0;
+            for (int i = 0; i < 2048; ++i) {
+                if (std::memcmp(&inPlace[m][i], &viaScratch[m][i], sizeof(double)) != 0) ++differing;
+            }
+            EXPECT_EQ(differing, 0) << "spacing " << g.spacing << ", direction " << g.directionDeg << ", rate "
+                                    << g.rate << ", mic " << m << ": " << differing << " of 2048 values differ";
+        }
+        for (int i = 1024; i < 2048; ++i) ASSERT_EQ(scratch[i], 0.0) << "scratch value " << i;
     }
 }
 
