@@ -1,9 +1,9 @@
-// The column pass of a level whose rows are short leaves, in the form that
-// keeps clear of the cache's set conflicts: the rows' stride is a multiple of
-// 4 KiB, so the 16 or more rows of one column group share one cache set, which
-// holds only 8 lines. Here the kernel's first span runs on each tile of four
-// rows as soon as they are transformed (still in L1), and every later span is
-// one pass down all rows that has only 4 (or 8) lines of a set in flight.
+// The column pass of a level in the form that keeps clear of the caches' set
+// conflicts: the rows' stride is a multiple of 4 KiB, so the 16 or more rows of
+// one column group share one L1 set, which holds only 8 lines (and few L2 sets).
+// Here the kernel's first span runs on each tile of four rows as soon as they
+// are transformed (still cached), and every later span is one pass down all
+// rows that has only 4 (or 8) lines of a set in flight.
 #include "fft/level_columns.h"
 #include "fft/simd_dispatch.h"
 
@@ -139,7 +139,9 @@ KV_AVX2 void LaterSpans(double* data, int64_t rowStride, int32_t rows, int32_t r
 
 }  // namespace
 
-bool TiledColumnsFit(int32_t rows, int32_t rowLength) { return rows >= 16 && rowLength <= 256; }
+// Measured faster than the column groups up to rows of 8192 values (complex
+// order 21: 256 rows, each a level of 32 rows of 256); longer rows keep the groups.
+bool TiledColumnsFit(int32_t rows, int32_t rowLength) { return rows >= 16 && rowLength <= 8192; }
 
 void ColumnTileSpan4(double* tile, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
                      bool inverse) {

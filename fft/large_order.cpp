@@ -100,21 +100,21 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
     const double* __restrict t = spec->levelTwiddles[depth];
     const double* columnTable = spec->levelRadix4[depth];
     const int64_t rowStride = 2 * int64_t{rowLength};
-    const bool tiled = rowOrder <= 10 && UseAvx2() && avx2::TiledColumnsFit(rows, rowLength);
+    const bool tiled = UseAvx2() && avx2::TiledColumnsFit(rows, rowLength);
 
     // Rows: row r holds the inputs of residue rev(r) modulo h, bit-reversed.
     for (int32_t r = 0; r < rows; ++r) {
         double* row = data + rowStride * r;
         if (rowOrder <= 10) {
             LeafKernel<kInverse>(spec, row, rowLength, firstPassDone);
-            // Each four rows take the columns' first span while they are in L1.
-            if (tiled && r % 4 == 3) {
-                avx2::ColumnTileSpan4(row - 3 * rowStride, rowStride, rows, rowLength, t + 8 * (r - 3), kInverse);
-            }
         } else if (LevelSplit(rowOrder) != 0) {
             LevelCombine<kInverse>(spec, row, rowOrder, depth + 1, work, firstPassDone);
         } else {
             TwoBlock<kInverse>(spec, row, firstPassDone);
+        }
+        // Each four rows take the columns' first span while they are still cached.
+        if (tiled && r % 4 == 3) {
+            avx2::ColumnTileSpan4(row - 3 * rowStride, rowStride, rows, rowLength, t + 8 * (r - 3), kInverse);
         }
     }
     if (tiled) {

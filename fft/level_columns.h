@@ -16,10 +16,9 @@ namespace kestrivox::fft::avx2 {
 void LevelColumns(double* data, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
                   const double* columnTable, double* work, bool inverse);
 
-// The same pass in tiles, for levels whose rows are leaves of at most 256
-// values (four rows then fit in L1 beside everything else): ColumnTileSpan4 on
-// every four consecutive rows r .. r + 3 (twiddles advanced by 8 r) right after
-// their kernels, then ColumnLaterSpans once, with no work area.
+// The same pass in tiles, for levels whose rows hold at most 8192 values:
+// ColumnTileSpan4 on every four consecutive rows r .. r + 3 (twiddles advanced
+// by 8 r) right after their transforms, then ColumnLaterSpans once; no work area.
 bool TiledColumnsFit(int32_t rows, int32_t rowLength);
 void ColumnTileSpan4(double* tile, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
                      bool inverse);
