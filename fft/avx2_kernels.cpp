@@ -52,9 +52,10 @@ KV_AVX2 inline FirstPassFactors MakeFactors(const double* table, int32_t size, b
     return f;
 }
 
-// Span 16, column k of a group: lo = [Q0[k], Q1[k]], hi = [Q2[k], Q3[k]] after span 4.
-template <bool kInverse, int K, typename Out>
-KV_AVX2 inline void Span16Column(V lo, V hi, const FirstPassFactors& f, Out out) {
+// Span 16, column k of a group: lo = [Q0[k], Q1[k]], hi = [Q2[k], Q3[k]] after
+// span 4; gives plus = [out k, out 4 + k] and minus = [out 8 + k, out 12 + k].
+template <bool kInverse, int K>
+KV_AVX2 inline void Span16Column(V lo, V hi, const FirstPassFactors& f, V& plus, V& minus) {
     if constexpr (K != 0) {
         lo = Mul<kInverse>(lo, f.low[K]);   // [y0, y1 = W16^2k Q1]
         hi = Mul<kInverse>(hi, f.high[K]);  // [y2 = W16^k Q2, y3 = W16^3k Q3]
@@ -63,42 +64,53 @@ KV_AVX2 inline void Span16Column(V lo, V hi, const FirstPassFactors& f, Out out)
     const V rotSign = kInverse ? _mm256_set_pd(0.0, -0.0, 0.0, 0.0) : _mm256_set_pd(-0.0, 0.0, 0.0, 0.0);
     const V ab = SumDiffHalves(lo);                                                     // [a, b]
     const V cd = _mm256_xor_pd(_mm256_permute_pd(SumDiffHalves(hi), 0x6), rotSign);  // [c, -+i d]
-    Store2(out(K), out(4 + K), _mm256_add_pd(ab, cd));
-    Store2(out(8 + K), out(12 + K), _mm256_sub_pd(ab, cd));
+    plus = _mm256_add_pd(ab, cd);
+    minus = _mm256_sub_pd(ab, cd);
 }
 
-// Spans 4 and 16 on one group of 16 values: in(j) gives the place of input j,
-// out(j) of output j.
-template <bool kInverse, typename In, typename Out>
-KV_AVX2 inline void Radix16Group(In in, Out out, const FirstPassFactors& f) {
+// [u.lo, v.lo] to p, [u.hi, v.hi] to p + 8 (complex values k, k + 1 and 4 + k, 5 + k).
+KV_AVX2 inline void StoreColumnPair(double* p, V u, V v) {
+    Store(p, _mm256_permute2f128_pd(u, v, 0x20));
+    Store(p + 8, _mm256_permute2f128_pd(u, v, 0x31));
+}
+
+// Spans 4 and 16 on one group of 16 values: in(j) gives the place of input j;
+// the outputs go to out in order, in whole vectors (columns k and k + 1 meet
+// by lane swaps), so the next stage's loads find whole stores to read.
+template <bool kInverse, typename In>
+KV_AVX2 inline void Radix16Group(In in, double* out, const FirstPassFactors& f) {
     V x0, x1, x2, x3, y0, y1, y2, y3;
     Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1,
                          x2, x3);
     Butterfly4<kInverse>(Load2(in(8), in(12)), Load2(in(9), in(13)), Load2(in(10), in(14)), Load2(in(11), in(15)), y0,
                          y1, y2, y3);
-    Span16Column<kInverse, 0>(x0, y0, f, out);
-    Span16Column<kInverse, 1>(x1, y1, f, out);
-    Span16Column<kInverse, 2>(x2, y2, f, out);
-    Span16Column<kInverse, 3>(x3, y3, f, out);
+    V p0, m0, p1, m1, p2, m2, p3, m3;
+    Span16Column<kInverse, 0>(x0, y0, f, p0, m0);
+    Span16Column<kInverse, 1>(x1, y1, f, p1, m1);
+    StoreColumnPair(out, p0, p1);
+    StoreColumnPair(out + 16, m0, m1);
+    Span16Column<kInverse, 2>(x2, y2, f, p2, m2);
+    Span16Column<kInverse, 3>(x3, y3, f, p3, m3);
+    StoreColumnPair(out + 4, p2, p3);
+    StoreColumnPair(out + 20, m2, m3);
 }
 
-// Radix-2 span 8, column k: pq = [P[k], Q[k]] after span 4; t = W8^k Q[k].
-template <bool kInverse, int K, typename Out>
-KV_AVX2 inline void Span8Column(V pq, const FirstPassFactors& f, Out out) {
+// Radix-2 span 8, column k: pq = [P[k], Q[k]] after span 4; t = W8^k Q[k];
+// gives [out k, out 4 + k] = [P + t, P - t].
+template <bool kInverse, int K>
+KV_AVX2 inline V Span8Column(V pq, const FirstPassFactors& f) {
     if constexpr (K != 0) pq = Mul<kInverse>(pq, f.low[K]);
-    Store2(out(K), out(4 + K), SumDiffHalves(pq));  // [P + t, P - t]
+    return SumDiffHalves(pq);
 }
 
-// Span 4 and the radix-2 span 8 on one group of 8 values.
-template <bool kInverse, typename In, typename Out>
-KV_AVX2 inline void Radix8Group(In in, Out out, const FirstPassFactors& f) {
+// Span 4 and the radix-2 span 8 on one group of 8 values, outputs in order at out.
+template <bool kInverse, typename In>
+KV_AVX2 inline void Radix8Group(In in, double* out, const FirstPassFactors& f) {
     V x0, x1, x2, x3;
     Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1,
                          x2, x3);
-    Span8Column<kInverse, 0>(x0, f, out);
-    Span8Column<kInverse, 1>(x1, f, out);
-    Span8Column<kInverse, 2>(x2, f, out);
-    Span8Column<kInverse, 3>(x3, f, out);
+    StoreColumnPair(out, Span8Column<kInverse, 0>(x0, f), Span8Column<kInverse, 1>(x1, f));
+    StoreColumnPair(out + 4, Span8Column<kInverse, 2>(x2, f), Span8Column<kInverse, 3>(x3, f));
 }
 
 int32_t Log2(int64_t v) {
@@ -116,9 +128,9 @@ KV_AVX2 void FirstPassWith(double* data, int64_t total, int32_t size, const Firs
         double* p = data + 2 * g;
         auto at = [p](int j) { return p + 2 * j; };
         if (radix16) {
-            Radix16Group<kInverse>(at, at, f);
+            Radix16Group<kInverse>(at, p, f);
         } else {
-            Radix8Group<kInverse>(at, at, f);
+            Radix8Group<kInverse>(at, p, f);
         }
     }
 }
@@ -196,11 +208,10 @@ KV_AVX2 void PermuteFirst(const double* src, double* dst, int32_t M, int32_t lea
         const double* s = src + 2 * base;
         double* d = dst + 2 * group * q;
         auto in = [s, rev, spread](int j) { return s + 2 * rev[j] * spread; };
-        auto out = [d](int j) { return d + 2 * j; };
         if (radix16) {
-            Radix16Group<kInverse>(in, out, f);
+            Radix16Group<kInverse>(in, d, f);
         } else {
-            Radix8Group<kInverse>(in, out, f);
+            Radix8Group<kInverse>(in, d, f);
         }
         int64_t bit = top;
         while (bit != 0 && (base & bit) != 0) {
