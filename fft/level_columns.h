@@ -12,7 +12,8 @@ namespace kestrivox::fft::avx2 {
 // done down the rows with the four columns side by side in two registers, so no
 // transposition is needed. The first pass reads the rows, the last writes them;
 // the passes between run on work (64 * rows bytes, 64-byte aligned), one row of
-// four values per 64 bytes. Call only when UseAvx2() is true.
+// four values per 64 bytes. Serves the rows too long for the tiled form below.
+// Call only when UseAvx2() is true.
 void LevelColumns(double* data, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
                   const double* columnTable, double* work, bool inverse);
 
