@@ -278,56 +278,70 @@ void PrintTables(const std::vector<int>& orders, std::vector<kestrivox::bench::R
   }
 }
 
-// sqrt(sum |got - ref|^2 / sum |ref|^2) over bins 0 .. N/2
-template <typename GetBin>
-double RelativeRms(const std::vector<std::complex<long double>>& ref, GetBin bin) {
+// Error and reference energy, sum |got - ref|^2 and sum |ref|^2 over bins 0 .. N/2.
+struct ErrorEnergy {
   long double err = 0.0L, norm = 0.0L;
+  double RelativeRms() const { return static_cast<double>(std::sqrt(err / norm)); }
+};
+
+template <typename GetBin>
+void AddError(const std::vector<std::complex<long double>>& ref, GetBin bin, ErrorEnergy* e) {
   for (size_t k = 0; k < ref.size(); ++k) {
     const std::complex<long double> d = bin(k) - ref[k];
-    err += std::norm(d);
-    norm += std::norm(ref[k]);
+    e->err += std::norm(d);
+    e->norm += std::norm(ref[k]);
   }
-  return static_cast<double>(std::sqrt(err / norm));
 }
+
+// Random inputs per order in the accuracy report: at the small orders one
+// input's figure moves by 10 % and more with the input (which of two engines
+// is ahead flips), so the energies of several are pooled; fewer at the large
+// orders, where the figure is steadier and the long-double reference slow.
+int AccuracyInputs(int order) { return order <= 12 ? 32 : order <= 16 ? 8 : 2; }
 
 // Relative rms error of both forward transforms against the long-double FFT.
 void PrintAccuracy(const std::vector<int>& orders) {
-  std::printf("\nForward transform accuracy: relative rms error against a long-double FFT, random input in [-1, 1)\n");
+  std::printf("\nForward transform accuracy: relative rms error against a long-double FFT, random input in [-1, 1)"
+              " (pooled over 32 inputs per order up to 12, 8 up to 16, 2 above)\n");
   std::printf("%5s | %12s %12s %7s\n", "order", "ours", "FFTW", "ratio");
   for (int order : orders) {
     const size_t n = size_t{1} << order;
-    std::vector<double> x(n);
-    FillRandom(x.data(), n, 777 + static_cast<uint64_t>(order));
-    const auto ref = LongDoubleRealSpectrum(x);
-
     AlignedDoubles in(n + 2), out(n + 2);
     fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in.p, reinterpret_cast<fftw_complex*>(out.p),
                                           FFTW_MEASURE);
-    std::memcpy(in.p, x.data(), n * sizeof(double));
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    const double fftwErr = RelativeRms(ref, [&](size_t k) {
-      return std::complex<long double>(out.p[2 * k], out.p[2 * k + 1]);
-    });
-
     RealFftSpec* spec = nullptr;
     FftStatus status = RealFftInitAlloc(&spec, order, NoScaling, 0);
-    if (status == FftOk) {
+    ErrorEnergy fftwError, oursError;
+    std::vector<double> x(n);
+    for (int input = 0; input < AccuracyInputs(order); ++input) {
+      FillRandom(x.data(), n, 777 + static_cast<uint64_t>(order) + 1000 * static_cast<uint64_t>(input));
+      const auto ref = LongDoubleRealSpectrum(x);
+
+      std::memcpy(in.p, x.data(), n * sizeof(double));
+      fftw_execute(plan);
+      AddError(ref, [&](size_t k) { return std::complex<long double>(out.p[2 * k], out.p[2 * k + 1]); },
+               &fftwError);
+
+      if (status != FftOk) continue;
       std::memcpy(in.p, x.data(), n * sizeof(double));
       status = RealFftForward(in.p, out.p, spec, nullptr);
-      RealFftFree(spec);
+      if (status != FftOk) continue;
+      // Packed layout: R0, R1, I1, ..., R(N/2-1), I(N/2-1), R(N/2).
+      const double* p = out.p;
+      AddError(ref, [&](size_t k) {
+        if (k == 0) return std::complex<long double>(p[0], 0.0L);
+        if (k == n / 2) return std::complex<long double>(p[n - 1], 0.0L);
+        return std::complex<long double>(p[2 * k - 1], p[2 * k]);
+      }, &oursError);
     }
+    fftw_destroy_plan(plan);
+    if (spec != nullptr) RealFftFree(spec);
+    const double fftwErr = fftwError.RelativeRms();
     if (status != FftOk) {
       std::printf("%5d | %12s %12.3e %7s  (ours: status %d)\n", order, "-", fftwErr, "skip", status);
       continue;
     }
-    // Packed layout: R0, R1, I1, ..., R(N/2-1), I(N/2-1), R(N/2).
-    const double* p = out.p;
-    const double oursErr = RelativeRms(ref, [&](size_t k) {
-      if (k == 0) return std::complex<long double>(p[0], 0.0L);
-      if (k == n / 2) return std::complex<long double>(p[n - 1], 0.0L);
-      return std::complex<long double>(p[2 * k - 1], p[2 * k]);
-    });
+    const double oursErr = oursError.RelativeRms();
     std::printf("%5d | %12.3e %12.3e %7.2f\n", order, oursErr, fftwErr, oursErr / fftwErr);
   }
 }
