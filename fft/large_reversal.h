@@ -1,0 +1,22 @@
+// Internal: the out-of-place bit reversal of the largest complex orders.
+#ifndef KESTRIVOX_FFT_LARGE_REVERSAL_H
+#define KESTRIVOX_FFT_LARGE_REVERSAL_H
+
+#include <cstdint>
+
+namespace kestrivox::fft::avx2 {
+
+// From this complex order on (real order 21, 16 MiB of values), out of place,
+// the destination bypasses the caches; below it the fused move is faster.
+inline constexpr int32_t kStreamingReversalMinOrder = 20;
+
+// True when StreamingBitReverse serves this move: src and dst differ, m is at
+// least kStreamingReversalMinOrder and dst is 32-byte aligned. UseAvx2() only.
+bool StreamingReversalFits(const double* src, const double* dst, int32_t m);
+// dst value rev(n) = src value n for the 2^m complex values, written with
+// streaming stores; the leaves' first pass is not done.
+void StreamingBitReverse(const double* src, double* dst, int32_t m);
+
+}  // namespace kestrivox::fft::avx2
+
+#endif  // KESTRIVOX_FFT_LARGE_REVERSAL_H
