@@ -150,6 +150,7 @@ void PlugIn::ClearStreamState() noexcept {
     std::memset(timeBuffer, 0, sizeof(timeBuffer));
     std::memset(inputSpectrum, 0, sizeof(inputSpectrum));
     std::memset(productBuffer, 0, sizeof(productBuffer));
+    std::memset(designScratch, 0, sizeof(designScratch));
     if (micBlocks != nullptr) {
         for (int32_t i = 0; i < micCount; ++i) {
             if (micBlocks[i] != nullptr) {
@@ -193,10 +194,8 @@ void PlugIn::FreeMicBuffers() noexcept {
 }
 
 void PlugIn::DesignFilters() noexcept {
-    // The product buffer serves as the design's scratch: it holds nothing
-    // between block boundaries, and a design never runs inside one.
     array::DesignSteeringFilters(micFilters, micCount, micSpacing, directionRad, sampleRate, fftSpec2048,
-                                 fftWork2048, productBuffer);
+                                 fftWork2048, designScratch);
 }
 
 int32_t PlugIn::SetDirection(double degrees) noexcept {

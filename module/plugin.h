@@ -110,6 +110,9 @@ public:
     alignas(64) double timeBuffer[2048];  // previous block, then the block being gathered
     alignas(64) double inputSpectrum[2048];
     alignas(64) double productBuffer[2048];
+    // The filter design's zero-padded scratch, apart from the audio path's
+    // buffers so a design never disturbs a block being convolved.
+    alignas(64) double designScratch[2048];
     double** micFilters;       // micCount packed filter spectra of 2048 doubles
     double** micBlocks;        // micCount output blocks of 1024 doubles
 
