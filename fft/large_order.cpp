@@ -1,7 +1,8 @@
 // Complex transforms above 1024 values: the 2048-point two-block join and the
 // recursive row/column decomposition (rows transformed in place, then columns
 // four at a time with their twiddles: gathered into the work area, transformed
-// and scattered back, or on the vector path transformed down the rows).
+// and scattered back; on the vector path transformed down the rows, the first
+// span on each four rows as they finish and then one pass per later span).
 #include "fft/kernels.h"
 #include "fft/level_columns.h"
 #include "fft/simd_dispatch.h"
