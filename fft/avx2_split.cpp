@@ -25,10 +25,26 @@ KV_AVX2 void SplitScalar(double* data, int32_t M, int32_t k, double f, double g)
     b[1] = p - ai;
 }
 
+// [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and fg = [f, g] per bin.
+// The fused form, [S, D] * [f, f] + [D, S] * [g, -g] with one rounding for the
+// sum, is shorter than two products and a horizontal add; the small orders'
+// kernels reproduce the two-product form bit for bit, so below 64 bins it stays.
+template <bool kFused>
+KV_AVX2 inline V SplitTerms(V ds, V fg) {
+    if constexpr (kFused) {
+        const V gNeg = _mm256_xor_pd(_mm256_permute_pd(fg, 0xF), SignOdd());
+        return _mm256_fmadd_pd(SwapReIm(ds), _mm256_movedup_pd(fg), _mm256_mul_pd(ds, gNeg));
+    } else {
+        return _mm256_hadd_pd(_mm256_mul_pd(SwapReIm(ds), fg), _mm256_mul_pd(ds, _mm256_xor_pd(fg, SignOdd())));
+    }
+}
+
+inline constexpr int32_t kFusedSplitMin = 64;
+
 // Z (after the kernel) to the packed spectrum, in place: the edge bins, the
 // split and the rotation in one pass. Bin k goes to 2k - 1; the mirror bins of
 // the next step are loaded ahead, the edge values before the loop.
-template <typename Factors>
+template <bool kFused, typename Factors>
 KV_AVX2 void SplitRotate(double* data, int32_t M, Factors table) {
     const int64_t n = 2 * int64_t{M};
     const double z0r = data[0];
@@ -41,8 +57,7 @@ KV_AVX2 void SplitRotate(double* data, int32_t M, Factors table) {
         const V b = SwapHalves(bNext);
         const V fg = table.Pair(k);
         const V ds = _mm256_addsub_pd(a, b);  // [D, S]
-        const V hp = _mm256_hadd_pd(_mm256_mul_pd(SwapReIm(ds), fg),
-                                    _mm256_mul_pd(ds, _mm256_xor_pd(fg, SignOdd())));  // [H, -P]
+        const V hp = SplitTerms<kFused>(ds, fg);  // [H, -P]
         bNext = Load(data + 2 * (M - k - 3));
         Store(data + 2 * k - 1, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));
         Store(data + 2 * (M - k - 1) - 1, SwapHalves(_mm256_sub_pd(_mm256_xor_pd(a, SignOdd()), hp)));
@@ -94,9 +109,13 @@ KV_AVX2 void ForwardSplit(double* data, int32_t M, const double* table) {
 
 void ForwardSplitRotate(double* data, int32_t M, const double* table) {
     if (2 * int64_t{M} >= (int64_t{1} << 18)) {
-        SplitRotate(data, M, TwoLevelFactors<true>{table, table + 1024});
+        SplitRotate<true>(data, M, TwoLevelFactors<true>{table, table + 1024});
     } else {
-        SplitRotate(data, M, DirectFactors{table});
+        if (M >= kFusedSplitMin) {
+            SplitRotate<true>(data, M, DirectFactors{table});
+        } else {
+            SplitRotate<false>(data, M, DirectFactors{table});
+        }
     }
 }
 
