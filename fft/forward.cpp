@@ -10,13 +10,13 @@
 
 namespace kf = kestrivox::fft;
 
-extern "C" {
+namespace {
 
-FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
-    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
-    if (checked != FftOk) return checked;
+// Orders 7 and up, after the checks. Kept out of line so that the small
+// orders' calls skip the frame and register saves this body needs.
+[[gnu::noinline]] FftStatus RealFftForwardLarge(const double* src, double* dst, const RealFftSpec* spec,
+                                           void* workBuffer) {
     const int32_t order = spec->order;
-    if (order <= 6) return kf::SmallOrderForward(src, dst, spec);
 
     kf::WorkArea work;
     if (!work.Acquire(spec, workBuffer)) return FftErrNoMemory;
@@ -47,6 +47,17 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
         kf::RotateToPacked(dst, n);
     }
     return FftOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
+    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
+    if (checked != FftOk) return checked;
+    if (spec->order <= 6) return kf::SmallOrderForward(src, dst, spec);
+    return RealFftForwardLarge(src, dst, spec, workBuffer);
 }
 
 FftStatus RealFftForwardInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer) {

@@ -11,13 +11,13 @@
 
 namespace kf = kestrivox::fft;
 
-extern "C" {
+namespace {
 
-FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
-    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
-    if (checked != FftOk) return checked;
+// Orders 7 and up, after the checks. Kept out of line so that the small
+// orders' calls skip the frame and register saves this body needs.
+[[gnu::noinline]] FftStatus RealFftInverseLarge(const double* src, double* dst, const RealFftSpec* spec,
+                                           void* workBuffer) {
     const int32_t order = spec->order;
-    if (order <= 6) return kf::SmallOrderInverse(src, dst, spec);
     const int64_t n = int64_t{1} << order;
 
     kf::WorkArea work;
@@ -48,6 +48,17 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
         kf::InverseLevelCombine(spec, dst, m, 0, work.Get(), firstPassDone);
     }
     return FftOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
+    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
+    if (checked != FftOk) return checked;
+    if (spec->order <= 6) return kf::SmallOrderInverse(src, dst, spec);
+    return RealFftInverseLarge(src, dst, spec, workBuffer);
 }
 
 FftStatus RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer) {
