@@ -48,11 +48,6 @@ void Scale(double factor, double* data, int32_t count);
 // data[i + 1] = data[i] for i = count - 1 down to 0.
 void ShiftUpOne(double* data, int64_t count);
 void Radix2Combine(double* data, int32_t block, const double* table, bool inverse);
-// Four columns u .. u+3 of `rows` rows of stride `rowStride` doubles, times the
-// next 4 * rows twiddles, into work (column j at work + 2 j rows); and back.
-void GatherColumns(const double* data, int64_t rowStride, int32_t rows, const double* twiddles, double* work,
-                   bool inverse);
-void ScatterColumns(const double* work, double* data, int64_t rowStride, int32_t rows);
 }  // namespace avx2
 
 }  // namespace kestrivox::fft
