@@ -425,28 +425,6 @@ void ComplexKernel(double* data, int32_t M, const double* table, bool inverse) {
     ComplexKernelBatch(data, M, 1, table, inverse);
 }
 
-static_assert(sizeof(FirstPassFactors) <= sizeof(KernelPlan::factors), "plan storage too small");
-
-void PrepareKernel(const double* table, int32_t M, KernelPlan* plan) {
-    plan->table = table;
-    plan->size = M;
-    const FirstPassFactors f = MakeFactors(table, M, (Log2(M) % 2) == 0);
-    __builtin_memcpy(plan->factors, &f, sizeof f);
-}
-
-void ComplexKernelBatch(double* data, int32_t count, const KernelPlan& plan, bool inverse) {
-    FirstPassFactors f;
-    __builtin_memcpy(&f, plan.factors, sizeof f);
-    const int64_t total = int64_t{plan.size} * count;
-    if (inverse) {
-        FirstPassWith<true>(data, total, plan.size, f);
-        Later<true>(data, total, plan.size, plan.table);
-    } else {
-        FirstPassWith<false>(data, total, plan.size, f);
-        Later<false>(data, total, plan.size, plan.table);
-    }
-}
-
 void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* table, bool inverse) {
     const int64_t total = int64_t{M} * count;
     if (inverse) {
@@ -517,8 +495,6 @@ KV_AVX2 void ShiftUpOne(double* data, int64_t count) {
 namespace kestrivox::fft::avx2 {
 void ComplexKernel(double*, int32_t, const double*, bool) {}
 void ComplexKernelBatch(double*, int32_t, int32_t, const double*, bool) {}
-void PrepareKernel(const double*, int32_t, KernelPlan*) {}
-void ComplexKernelBatch(double*, int32_t, const KernelPlan&, bool) {}
 void PermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
 void LaterStages(double*, int32_t, const double*, bool, double) {}
 void BlockedPermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}

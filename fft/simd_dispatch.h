@@ -17,14 +17,6 @@ namespace avx2 {
 void ComplexKernel(double* data, int32_t M, const double* table, bool inverse);
 // The same kernel on `count` adjacent blocks of M values.
 void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* table, bool inverse);
-// The first-pass factors of kernels of one length, prepared once for many batches.
-struct KernelPlan {
-    alignas(32) double factors[64];
-    const double* table;
-    int32_t size;
-};
-void PrepareKernel(const double* table, int32_t M, KernelPlan* plan);
-void ComplexKernelBatch(double* data, int32_t count, const KernelPlan& plan, bool inverse);
 // Bit-reversal move from src into dst fused with the first pass of the
 // kernels of length `leaf` (a power of two from 16) that then run on every
 // block of `leaf` values; dst then takes LaterStages for each block.
