@@ -16,12 +16,7 @@ bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, c
         avx2::BlockedPermuteAndFirstPass(src, dst, m, LeafLength(m), spec->radix4Twiddles, inverse);
         return true;
     }
-    if (src != dst) {
-        BitReverseCopy(src, dst, half, spec->bitReversal);
-    } else {
-        BitReverseInPlace(dst, half, spec->bitReversal);
-    }
-    return false;
+    return BaselineBitReverse(src, dst, half, spec);
 }
 
 }  // namespace kestrivox::fft

@@ -54,6 +54,16 @@ inline FftStatus CheckTransformArgs(const double* src, const double* dst, const 
 inline constexpr int32_t kBlockedReversalInPlaceMin = 1 << 8;
 inline constexpr int32_t kBlockedReversalCopyMin = 1 << 8;
 
+// The baseline path's permutation: table-driven, no pass fused with it.
+inline bool BaselineBitReverse(const double* src, double* dst, int32_t half, const RealFftSpec* spec) {
+    if (src != dst) {
+        BitReverseCopy(src, dst, half, spec->bitReversal);
+    } else {
+        BitReverseInPlace(dst, half, spec->bitReversal);
+    }
+    return false;
+}
+
 // The same for the level decompositions (m of 12 and more).
 bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
                       bool inverse);
@@ -80,12 +90,7 @@ inline bool PermuteHalf(const double* src, double* dst, int32_t half, int32_t m,
         __builtin_memcpy(dst, staged, sizeof(double) * 2 * static_cast<size_t>(half));
         return true;
     }
-    if (src != dst) {
-        BitReverseCopy(src, dst, half, spec->bitReversal);
-    } else {
-        BitReverseInPlace(dst, half, spec->bitReversal);
-    }
-    return false;
+    return BaselineBitReverse(src, dst, half, spec);
 }
 
 }  // namespace kestrivox::fft
