@@ -27,11 +27,11 @@ void ConvolveCompletedBlock(const BlockConvolution& work) {
     (void)RealFftForward(work.timeBuffer, work.inputSpectrum, work.spec, work.work);
     std::memcpy(work.timeBuffer, work.timeBuffer + BlockLength, sizeof(double) * BlockLength);
     for (int32_t mic = 0; mic < work.micCount; ++mic) {
-        // MulPackedSpectra, then RealFftInverseInPlace, in one (the same bits).
-        (void)fft::ProductInverse(work.micFilters[mic], work.inputSpectrum, work.productBuffer, work.spec, work.work);
-        // Through the library copy: the inline string move a constant-size
-        // memcpy turns into is slower for 8 KiB.
-        CopySamples(work.micBlocks[mic], work.productBuffer + BlockLength, BlockLength);
+        // MulPackedSpectra, RealFftInverseInPlace and the copy of the kept
+        // half in one (the same bits): the last stage stores the kept half
+        // straight into the microphone's block.
+        (void)fft::ProductInverseUpperHalf(work.micFilters[mic], work.inputSpectrum, work.productBuffer,
+                                           work.micBlocks[mic], work.spec, work.work);
     }
 }
 

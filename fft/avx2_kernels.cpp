@@ -143,9 +143,11 @@ KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const d
 // Radix-4 stage of span L over `total` values, with the table of kernels of length
 // `size`; vectorised over k, k + 1, twiddles loaded once per k pair. The scaled
 // form multiplies its outputs by `factor` (the last stage of a scaled kernel).
+// With `upper` set (the last stage of one kernel, total = L) only the outputs
+// of the upper half are stored, there, and the lower half is left as it was.
 template <bool kInverse, bool kScaled = false>
 KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, const double* table,
-                         double factor = 1.0) {
+                         double factor = 1.0, double* upper = nullptr) {
     const V scale = _mm256_set1_pd(factor);
     const int32_t quarter = L / 4;
     const int64_t stride = 6 * int64_t{size / L};
@@ -170,6 +172,11 @@ KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, c
                 o2 = _mm256_mul_pd(o2, scale);
                 o3 = _mm256_mul_pd(o3, scale);
             }
+            if (upper != nullptr) {
+                Store(upper + 2 * k, o2);
+                Store(upper + 2 * (quarter + k), o3);
+                continue;
+            }
             Store(q0, o0);
             Store(q1, o1);
             Store(q2, o2);
@@ -180,13 +187,15 @@ KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, c
 
 // The stages after the first pass; a factor other than 1.0 is applied by the last one.
 template <bool kInverse>
-KV_AVX2 void Later(double* data, int64_t total, int32_t size, const double* table, double factor = 1.0) {
+KV_AVX2 void Later(double* data, int64_t total, int32_t size, const double* table, double factor = 1.0,
+                   double* upper = nullptr) {
     const int32_t first = (Log2(size) % 2) == 0 ? 64 : 32;
     for (int32_t L = first; L <= size; L *= 4) {
+        double* out = L * 4 > size ? upper : nullptr;
         if (factor != 1.0 && L * 4 > size) {
-            Radix4Stage<kInverse, true>(data, total, size, L, table, factor);
+            Radix4Stage<kInverse, true>(data, total, size, L, table, factor, out);
         } else {
-            Radix4Stage<kInverse>(data, total, size, L, table);
+            Radix4Stage<kInverse>(data, total, size, L, table, 1.0, out);
         }
     }
 }
@@ -466,6 +475,15 @@ void LaterStages(double* data, int32_t M, const double* table, bool inverse, dou
     }
 }
 
+void LaterStagesUpperHalf(double* data, int32_t M, const double* table, bool inverse, double factor,
+                          double* upper) {
+    if (inverse) {
+        Later<true>(data, M, M, table, factor, upper);
+    } else {
+        Later<false>(data, M, M, table, factor, upper);
+    }
+}
+
 KV_AVX2 void Scale(double factor, double* data, int32_t count) {
     const V f = _mm256_set1_pd(factor);
     int32_t i = 0;
@@ -497,6 +515,7 @@ void ComplexKernel(double*, int32_t, const double*, bool) {}
 void ComplexKernelBatch(double*, int32_t, int32_t, const double*, bool) {}
 void PermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
 void LaterStages(double*, int32_t, const double*, bool, double) {}
+void LaterStagesUpperHalf(double*, int32_t, const double*, bool, double, double*) {}
 void BlockedPermuteAndFirstPass(const double*, double*, int32_t, int32_t, const double*, bool) {}
 void Scale(double, double*, int32_t) {}
 void ShiftUpOne(double*, int64_t) {}

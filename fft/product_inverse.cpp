@@ -3,6 +3,8 @@
 // of RealFftInverse at orders 7 to 11.
 #include "fft/product_inverse.h"
 
+#include <cstring>
+
 #include "fft/kernels.h"
 #include "fft/simd_dispatch.h"
 #include "fft/transform_common.h"
@@ -25,16 +27,21 @@ bool FusedProductApplies(const double* a, const double* b, const double* dst, co
 #endif
 }
 
-}  // namespace
-
-FftStatus ProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec, void* workBuffer) {
+// upper: null for the whole result in dst, else where the upper half goes.
+FftStatus ProductInverseInto(const double* a, const double* b, double* dst, double* upper, const RealFftSpec* spec,
+                             void* workBuffer) {
     if (!FusedProductApplies(a, b, dst, spec)) {
         // The length comes from the spec, so the spec is checked first.
         if (spec == nullptr) return FftErrNullPtr;
         if (spec->tag != RealFftLiveTag) return FftErrSpec;
         const FftStatus product = MulPackedSpectra(a, b, dst, int32_t{1} << spec->order);
         if (product != FftOk) return product;
-        return RealFftInverseInPlace(dst, spec, workBuffer);
+        const FftStatus inverse = RealFftInverseInPlace(dst, spec, workBuffer);
+        if (inverse == FftOk && upper != nullptr) {
+            const int64_t half = (int64_t{1} << spec->order) / 2;
+            std::memcpy(upper, dst + half, sizeof(double) * static_cast<size_t>(half));
+        }
+        return inverse;
     }
     // As RealFftInverse on the vector path, with the product read in place of
     // the packed spectrum by the first pass.
@@ -43,13 +50,30 @@ FftStatus ProductInverse(const double* a, const double* b, double* dst, const Re
     avx2::InverseProductMerge(a, b, dst, half, spec->inverseMerge);
     const bool firstPassDone = PermuteHalf(dst, dst, half, order - 1, spec, true);
     const bool scaled = spec->scaleInverse == 1;
+    if (firstPassDone && upper != nullptr) {
+        avx2::LaterStagesUpperHalf(dst, half, spec->radix4Twiddles, true, scaled ? spec->scale : 1.0, upper);
+        return FftOk;
+    }
     if (firstPassDone) {
         avx2::LaterStages(dst, half, spec->radix4Twiddles, true, scaled ? spec->scale : 1.0);
     } else {
         ComplexInverseKernel(dst, half, spec->radix4Twiddles);
         if (scaled) ScaleDoubles(spec->scale, dst, 2 * half);
     }
+    if (upper != nullptr) std::memcpy(upper, dst + half, sizeof(double) * static_cast<size_t>(half));
     return FftOk;
+}
+
+}  // namespace
+
+FftStatus ProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec, void* workBuffer) {
+    return ProductInverseInto(a, b, dst, nullptr, spec, workBuffer);
+}
+
+FftStatus ProductInverseUpperHalf(const double* a, const double* b, double* scratch, double* upper,
+                                  const RealFftSpec* spec, void* workBuffer) {
+    if (upper == nullptr) return FftErrNullPtr;
+    return ProductInverseInto(a, b, scratch, upper, spec, workBuffer);
 }
 
 }  // namespace kestrivox::fft

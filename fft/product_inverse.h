@@ -20,6 +20,15 @@ namespace kestrivox::fft {
 // run as they are. [no allocation up to order 12; any thread]
 FftStatus ProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec, void* workBuffer);
 
+// The same when only the upper half of the result is wanted: values N/2 to
+// N - 1 go to `upper` (N/2 doubles, apart from a, b and scratch); `scratch`
+// (N doubles) takes the rest of the work and is left holding intermediate
+// values. Same statuses and bits as ProductInverse into scratch followed by a
+// copy of its upper half; nothing is written to upper when a status is not
+// FftOk. [no allocation up to order 12; any thread]
+FftStatus ProductInverseUpperHalf(const double* a, const double* b, double* scratch, double* upper,
+                                  const RealFftSpec* spec, void* workBuffer);
+
 namespace avx2 {
 // The product a x b (packed, N = 2M) read in place of the packed spectrum by
 // the edge-first rearrangement, edge bins and merge into Z' in dst; the

@@ -29,6 +29,10 @@ void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32
 // The radix-4 stages after the first pass, for one block of `M` values (M >= 32);
 // the last of them also multiplies by `factor` unless it is 1.0.
 void LaterStages(double* data, int32_t M, const double* table, bool inverse, double factor = 1.0);
+// The same, with the last stage storing only values M/2 .. M - 1, into `upper`
+// (M doubles, apart from data); data's upper half is then left unfinished.
+void LaterStagesUpperHalf(double* data, int32_t M, const double* table, bool inverse, double factor,
+                          double* upper);
 void ForwardSplit(double* data, int32_t M, const double* table);
 void InverseMerge(double* data, int32_t M, const double* table);
 // Either table form, M >= 8: the edge-first rearrangement, edge

@@ -2,7 +2,7 @@
 // same bits as MulPackedSpectra followed by RealFftInverseInPlace at every
 // order and scaling (the vector path forms the product inside the inverse's
 // first pass), the same statuses, no heap calls, and the convolution theorem
-// against FFTW.
+// against FFTW; and the form that keeps only the upper half.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -175,6 +175,63 @@ TEST(ProductInverse, MatchesFftwInverseOfTheProduct) {
         const double err = RelativeRms(got, want);
         EXPECT_LT(err, FftwDistanceBound(order)) << "order " << order << ": relative rms " << err;
     }
+}
+
+// The kept-half form: values N/2 .. N - 1 of ProductInverse's result, bit for
+// bit, at every order and scaling (the vector path stores them from the last
+// stage straight into `upper`); nothing lands outside `upper`.
+TEST(ProductInverseUpperHalf, SameBitsAsTheUpperHalfOfProductInverse) {
+    for (int32_t order = 1; order <= 14; ++order) {
+        const int64_t n = int64_t{1} << order;
+        const int64_t half = n / 2;
+        for (int32_t flag : kFlags) {
+            SpecHolder spec(order, flag);
+            ASSERT_EQ(spec.status(), FftOk);
+            const std::vector<double> a = UnitBins(n, 0.29 + order);
+            const std::vector<double> b = RandomDoubles(n, 300 + order);
+            std::vector<double> whole(static_cast<size_t>(n));
+            ASSERT_EQ(ProductInverse(a.data(), b.data(), whole.data(), spec.get(), spec.work()), FftOk);
+            const std::vector<double> want(whole.begin() + half, whole.end());
+
+            // One guard value on each side of the kept half.
+            std::vector<double> guarded(static_cast<size_t>(half + 2), -3.5);
+            std::vector<double> scratch(static_cast<size_t>(n), 55.0);
+            ASSERT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), guarded.data() + 1, spec.get(),
+                                              spec.work()),
+                      FftOk);
+            const std::vector<double> got(guarded.begin() + 1, guarded.end() - 1);
+            const BitDifference d = CompareBits(got, want);
+            EXPECT_EQ(d.count, 0) << "order " << order << ", " << FlagName(flag) << ": " << d.count << " of "
+                                  << half << " values differ, first at " << d.first << ", relative rms "
+                                  << RelativeRms(got, want);
+            EXPECT_EQ(guarded.front(), -3.5) << "order " << order << ": wrote before the kept half";
+            EXPECT_EQ(guarded.back(), -3.5) << "order " << order << ": wrote after the kept half";
+        }
+    }
+}
+
+TEST(ProductInverseUpperHalf, ChecksAndStatuses) {
+    SpecHolder spec(11, InverseByN);
+    const std::vector<double> a = RandomDoubles(2048, 81), b = RandomDoubles(2048, 82);
+    std::vector<double> scratch(2048), upper(1024, 9.0);
+    const std::vector<double> untouched = upper;
+    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), nullptr, spec.get(), spec.work()),
+              FftErrNullPtr);
+    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), nullptr, nullptr),
+              FftErrNullPtr);
+    EXPECT_EQ(ProductInverseUpperHalf(nullptr, b.data(), scratch.data(), upper.data(), spec.get(), spec.work()),
+              FftErrNullPtr);
+    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), nullptr, upper.data(), spec.get(), spec.work()),
+              FftErrNullPtr);
+    RealFftSpec dead = *spec.get();
+    dead.tag = 0;
+    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), &dead, nullptr), FftErrSpec);
+    EXPECT_EQ(CompareBits(upper, untouched).count, 0) << "a failed check wrote the kept half";
+
+    CountHeapCalls count;
+    ASSERT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), spec.get(), nullptr), FftOk);
+    EXPECT_EQ(HeapCounter::Mallocs(), 0);
+    EXPECT_EQ(HeapCounter::Frees(), 0);
 }
 
 }  // namespace
