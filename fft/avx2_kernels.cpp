@@ -332,7 +332,7 @@ KV_AVX2 void PermuteFirstPairs(const double* src, double* dst, int32_t M, int32_
         const double* s = src + 2 * base;
         double* d0 = dst + 2 * group * q;
         double* d1 = d0 + 2 * group * halfCount;
-        auto out = [d0, d1](int j, const V& o) { Store2(d0 + 2 * j, d1 + 2 * j, o); };
+        auto out = [d0, d1](int j, const V& o) KV_AVX2 { Store2(d0 + 2 * j, d1 + 2 * j, o); };
         V v[16];
         for (int j = 0; j < group; ++j) v[j] = Load(s + 2 * rev[j] * spread);
         if (radix16) {
