@@ -300,7 +300,7 @@ KV_AVX2 inline void Radix8GroupPair(const V* v, Out out, const PairFactors& f) {
     }
 }
 
-constexpr int32_t kPairedFirstPassMin = 128;
+constexpr int32_t kPairedFirstPassMin = 64;
 
 // Outputs o[j] = [first group's j, second group's j] of a group pair, as
 // whole vectors: values j and j + 1 of each group are gathered by lane swaps.
@@ -447,8 +447,8 @@ void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* ta
 
 void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable,
                          bool inverse) {
-    // Two groups per step pay from 128 values (measured; at 64 the single
-    // groups are faster).
+    // Two groups per step pay from 64 values on (measured at 64 and 128:
+    // whole-vector loads and half stores beat the lane swaps of single groups).
     const bool pairs = M >= kPairedFirstPassMin;
     if (inverse) {
         pairs ? PermuteFirstPairs<true>(src, dst, M, leaf, leafTable) : PermuteFirst<true>(src, dst, M, leaf, leafTable);
