@@ -4,8 +4,10 @@
 //
 //   fft_vs_fftw [--quick] [--svg=FILE] [Google Benchmark flags]
 //
-// --quick (or KESTRIVOX_BENCH_QUICK=1): a few orders, 10 ms per benchmark,
-// for CI. The program reports; it never fails because of a ratio.
+// Each engine runs 5 turns of at least 0.1 s per case, alternating with the
+// other's, and the tables keep its fastest turn. --quick (or
+// KESTRIVOX_BENCH_QUICK=1): a few orders, 3 turns of 10 ms, for CI. The
+// program reports; it never fails because of a ratio.
 //
 // Both engines run unscaled (our NoScaling spec; FFTW never scales) on the
 // same 64-byte-aligned buffers of N + 2 doubles (FFTW's in-place layout needs
@@ -201,10 +203,16 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
+      // Each engine runs several turns per case; keep the fastest.
       Result& r = g_results[run.run_name.function_name];
-      r.ok = !run.error_occurred;
-      r.error = run.error_message;
-      if (r.ok) r.ns = run.GetAdjustedRealTime();  // the unit is nanoseconds for every benchmark here
+      if (run.error_occurred) {
+        if (!r.ok) r.error = run.error_message;
+        continue;
+      }
+      const double ns = run.GetAdjustedRealTime();  // the unit is nanoseconds for every benchmark here
+      if (!r.ok || ns < r.ns) r.ns = ns;
+      r.ok = true;
+      r.error.clear();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -366,9 +374,14 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
+  // A --benchmark_min_time on the command line wins over ours (Initialize takes it out of rest).
+  bool userMinTime = false;
+  for (const char* arg : rest) userMinTime = userMinTime || std::strncmp(arg, "--benchmark_min_time", 20) == 0;
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
   if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
+
+  const int turns = quick ? 3 : 5;
 
   std::vector<int> orders = kQuickOrders;
   if (!quick) {
@@ -379,11 +392,17 @@ int main(int argc, char** argv) {
     for (Placement p : {Placement::OutOfPlace, Placement::InPlace}) {
       for (int order : orders) {
         const CaseKey key{order, d, p};
-        for (Engine e : {Engine::Ours, Engine::Fftw}) {
-          const std::string name = BenchName(key, e);
-          auto* b = benchmark::RegisterBenchmark(name.c_str(), e == Engine::Ours ? BenchOurs : BenchFftw, key);
-          b->Unit(benchmark::kNanosecond);
-          if (quick) b->MinTime(0.01);
+        // Ours and FFTW take turns several times on the same case (so its
+        // plan is made once), and the tables keep each one's fastest turn: on
+        // a shared machine a burst of load then falls on one turn, not on
+        // one engine's only figure.
+        for (int turn = 0; turn < turns; ++turn) {
+          for (Engine e : {Engine::Ours, Engine::Fftw}) {
+            const std::string name = BenchName(key, e);
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), e == Engine::Ours ? BenchOurs : BenchFftw, key);
+            b->Unit(benchmark::kNanosecond);
+            if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
+          }
         }
       }
     }
