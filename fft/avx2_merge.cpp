@@ -3,6 +3,7 @@
 // spectrum from memory or forming it as the product of two spectra.
 #include "fft/product_inverse.h"
 #include "fft/simd_dispatch.h"
+#include "fft/split_pairs.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -12,22 +13,6 @@
 namespace kestrivox::fft::avx2 {
 
 namespace {
-
-KV_AVX2 void MergeScalar(double* data, int32_t M, int32_t k, double wr, double wi) {
-    double* a = data + 2 * k;
-    double* b = data + 2 * (M - k);
-    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
-    const double s = ar + br;
-    const double d = ar - br;
-    const double t = ai + bi;
-    const double u = ai - bi;
-    const double h = wi * d - wr * t;
-    const double e = wr * d + wi * t;
-    a[0] = s + h;
-    a[1] = u + e;
-    b[0] = s - h;
-    b[1] = e - u;
-}
 
 // Where the merge reads the packed spectrum: its values in memory.
 struct PackedValues {
@@ -140,7 +125,7 @@ KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
         Store(pa, _mm256_add_pd(su, he));
         Store(pb, SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
     }
-    for (; k < half; ++k) MergeScalar(data, M, k, table[2 * k], table[2 * k + 1]);
+    for (; k < half; ++k) MergePair(data, M, k, table[2 * k], table[2 * k + 1]);
     data[M] = 2.0 * data[M];
     data[M + 1] = -2.0 * data[M + 1];
 }

@@ -1,6 +1,7 @@
 // AVX2/FMA forward split step: the half-length spectrum to the real one, alone
 // or fused with the edge bins and the rotation into the packed layout.
 #include "fft/simd_dispatch.h"
+#include "fft/split_pairs.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -10,20 +11,6 @@
 namespace kestrivox::fft::avx2 {
 
 namespace {
-
-KV_AVX2 void SplitScalar(double* data, int32_t M, int32_t k, double f, double g) {
-    double* a = data + 2 * k;
-    double* b = data + 2 * (M - k);
-    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
-    const double s = ai + bi;
-    const double d = ar - br;
-    const double h = f * s + g * d;
-    const double p = g * s - f * d;
-    a[0] = br + h;
-    b[0] = ar - h;
-    a[1] = p - bi;
-    b[1] = p - ai;
-}
 
 // [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and fg = [f, g] per bin.
 // The fused form, [S, D] * [f, f] + [D, S] * [g, -g] with one rounding for the
@@ -103,7 +90,7 @@ KV_AVX2 void ForwardSplit(double* data, int32_t M, const double* table) {
         Store(pa, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));
         Store(pb, SwapHalves(_mm256_sub_pd(_mm256_xor_pd(a, SignOdd()), hp)));
     }
-    for (; k < half; ++k) SplitScalar(data, M, k, table[2 * k], table[2 * k + 1]);
+    for (; k < half; ++k) SplitPair(data, M, k, table[2 * k], table[2 * k + 1]);
     data[M + 1] = -data[M + 1];
 }
 

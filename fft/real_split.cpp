@@ -3,6 +3,7 @@
 // scaling routine both directions share.
 #include "fft/kernels.h"
 #include "fft/simd_dispatch.h"
+#include "fft/split_pairs.h"
 #include "fft/tables.h"
 
 namespace kestrivox::fft {
@@ -22,22 +23,6 @@ FftStatus ScaleDoubles(double factor, double* data, int32_t count) {
 
 namespace {
 
-// Split butterfly with the pre-halved entry (f, g) = (0.5 cos, 0.5 - 0.5 sin):
-// X[k] = 1/2 (Z[k] + conj Z[M-k]) - 1/2 i e^(-2 pi i k / N) (Z[k] - conj Z[M-k]), and its mirror.
-inline void SplitPair(double* __restrict data, int32_t M, int32_t k, double f, double g) {
-    double* a = data + 2 * k;
-    double* b = data + 2 * (M - k);
-    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
-    const double s = ai + bi;
-    const double d = ar - br;
-    const double h = f * s + g * d;
-    const double p = g * s - f * d;
-    a[0] = br + h;
-    b[0] = ar - h;
-    a[1] = p - bi;
-    b[1] = p - ai;
-}
-
 // The same butterfly with a plain twiddle w = (cos, -sin) and the halves applied explicitly.
 inline void SplitPairTwoLevel(double* __restrict data, int32_t M, int32_t k, double wr, double wi) {
     double* a = data + 2 * k;
@@ -53,24 +38,6 @@ inline void SplitPairTwoLevel(double* __restrict data, int32_t M, int32_t k, dou
     b[0] = e - v;
     a[1] = q + u;
     b[1] = q - u;
-}
-
-// Merge butterfly, w = (cos, -sin):
-// Z'[k] = (X[k] + conj X[M-k]) + i e^(+2 pi i k / N) (X[k] - conj X[M-k]), and its mirror.
-inline void MergePair(double* __restrict data, int32_t M, int32_t k, double wr, double wi) {
-    double* a = data + 2 * k;
-    double* b = data + 2 * (M - k);
-    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
-    const double s = ar + br;
-    const double d = ar - br;
-    const double t = ai + bi;
-    const double u = ai - bi;
-    const double h = wi * d - wr * t;
-    const double e = wr * d + wi * t;
-    a[0] = s + h;
-    a[1] = u + e;
-    b[0] = s - h;
-    b[1] = e - u;
 }
 
 // Bin k = 512 j + r takes w = coarse[j] * fine[r]; block 0 starts at r = 1.
