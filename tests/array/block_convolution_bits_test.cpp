@@ -12,6 +12,7 @@
 
 #include "array/steering_filters.h"
 #include "fft/real_fft.h"
+#include "tests/array/transform_fixture.h"
 #include "tests/array/dsp_reference.h"
 
 namespace {
@@ -19,19 +20,7 @@ namespace {
 namespace ka = kestrivox::array;
 namespace kt = kestrivox::testing;
 
-class BlockConvolutionBits : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(RealFftInitAlloc(&spec_, 11, InverseByN, 0), FftOk);
-        int32_t bytes = 0;
-        ASSERT_EQ(RealFftGetBufSize(spec_, &bytes), FftOk);
-        work_.assign(static_cast<std::size_t>(bytes) + 64, 0);
-    }
-    void TearDown() override { RealFftFree(spec_); }
-
-    RealFftSpec* spec_ = nullptr;
-    std::vector<uint8_t> work_;
-};
+class BlockConvolutionBits : public kt::BlockSpecTest {};
 
 TEST_F(BlockConvolutionBits, SameBitsAsTheStepsOneByOne) {
     constexpr int32_t mics = 9;

@@ -13,6 +13,7 @@
 
 #include "array/source_motion.h"
 #include "fft/real_fft.h"
+#include "tests/array/transform_fixture.h"
 #include "tests/array/dsp_reference.h"
 
 namespace {
@@ -20,16 +21,8 @@ namespace {
 namespace ka = kestrivox::array;
 namespace kt = kestrivox::testing;
 
-class SteeringFilters : public ::testing::Test {
+class SteeringFilters : public kt::BlockSpecTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(RealFftInitAlloc(&spec_, 11, InverseByN, 0), FftOk);
-        int32_t bytes = 0;
-        ASSERT_EQ(RealFftGetBufSize(spec_, &bytes), FftOk);
-        work_.assign(static_cast<std::size_t>(bytes) + 64, 0);
-    }
-    void TearDown() override { RealFftFree(spec_); }
-
     // The 2048 time values of microphone `mic`'s filter.
     std::vector<long double> DesignTaps(int32_t mic, double spacing, double directionDeg, int32_t rate) {
         std::vector<double> filter(2048, 123.0);
@@ -37,9 +30,6 @@ protected:
         ka::DesignSteeringFilter(filter.data(), delta, rate, spec_, work_.data());
         return kt::TapsOfPackedSpectrum(filter.data());
     }
-
-    RealFftSpec* spec_ = nullptr;
-    std::vector<uint8_t> work_;
 };
 
 // Largest |tap| away from `peak`, and the tap at `peak`.
