@@ -7,6 +7,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #include "fft/avx2_vector.h"
+#include "fft/reversed_counter.h"
 
 namespace kestrivox::fft::avx2 {
 
@@ -222,12 +223,7 @@ KV_AVX2 void PermuteFirst(const double* src, double* dst, int32_t M, int32_t lea
         } else {
             Radix8Group<kInverse>(in, d, f);
         }
-        int64_t bit = top;
-        while (bit != 0 && (base & bit) != 0) {
-            base ^= bit;
-            bit >>= 1;
-        }
-        base |= bit;
+        AdvanceReversed(base, top);
     }
 }
 
@@ -340,12 +336,7 @@ KV_AVX2 void PermuteFirstPairs(const double* src, double* dst, int32_t M, int32_
         } else {
             Radix8GroupPair<kInverse>(v, out, f);
         }
-        int64_t bit = top;
-        while (bit != 0 && (base & bit) != 0) {
-            base ^= bit;
-            bit >>= 1;
-        }
-        base |= bit;
+        AdvanceReversed(base, top);
     }
 }
 
@@ -419,12 +410,7 @@ KV_AVX2 void BlockedFirst(const double* src, double* dst, int32_t m, int32_t lea
             StoreBlockFirstPass<kInverse>(copiedA, dst, revMid, hiStride, radix16, f);
             if (pair) StoreBlockFirstPass<kInverse>(copiedB, dst, mid, hiStride, radix16, f);
         }
-        int64_t bit = top;
-        while (bit != 0 && (revMid & bit) != 0) {
-            revMid ^= bit;
-            bit >>= 1;
-        }
-        revMid |= bit;
+        AdvanceReversed(revMid, top);
     }
 }
 

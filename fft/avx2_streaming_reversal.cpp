@@ -9,6 +9,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #include "fft/avx2_vector.h"
+#include "fft/reversed_counter.h"
 
 namespace kestrivox::fft::avx2 {
 
@@ -37,12 +38,7 @@ KV_AVX2 void Reverse(const double* src, double* dst, int32_t m) {
                 _mm256_stream_pd(run + 2 * j, Load2(block[kRev4[j]] + lo2, block[kRev4[j + 1]] + lo2));
             }
         }
-        int64_t bit = top;
-        while (bit != 0 && (revMid & bit) != 0) {
-            revMid ^= bit;
-            bit >>= 1;
-        }
-        revMid |= bit;
+        AdvanceReversed(revMid, top);
     }
     _mm_sfence();
 }
