@@ -1,5 +1,6 @@
 #include "host/reference_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -238,13 +239,19 @@ void ReferenceHost::Note(std::string problem) { problems_.push_back(std::move(pr
 // ---- pins and processing ------------------------------------------------------------
 
 void ReferenceHost::PreparePins() {
-    std::vector<PinInfo> sized = outputPins_;
-    for (PinInfo& pin : sized)
-        if (pin.pinType == PinTypeFrame && pin.valueCount < frameSize_) pin.valueCount = frameSize_;
-    buffers_.Configure(sized);
+    sizedPins_ = outputPins_;  // no allocation once it has held as many pins
+    int32_t room = std::max(frameSize_, reservedFrames_);
+    for (PinInfo& pin : sizedPins_)
+        if (pin.pinType == PinTypeFrame && pin.valueCount < room) pin.valueCount = room;
+    buffers_.Configure(sizedPins_);
     preparedFrameSize_ = frameSize_;
     pinsDirty_ = false;
     if (logging_ && log_.capacity() - log_.size() < LogHeadroom) log_.reserve(log_.size() + LogHeadroom);
+}
+
+void ReferenceHost::ReserveFrames(int32_t frames) {
+    reservedFrames_ = std::max(frames, 0);
+    PreparePins();
 }
 
 void ReferenceHost::SetOutputPinNull(int32_t pin, bool null) { buffers_.SetOutputNull(pin, null); }

@@ -99,6 +99,10 @@ public:
     // Sizes the pin buffers from the output pin table. Process does this itself
     // when the pins changed; call it beforehand to keep Process allocation-free.
     void PreparePins();
+    // Frame pins keep room for at least `frames` values, so Process with any
+    // frame count up to it re-sizes nothing: a host whose callers pick the
+    // count per call (LV2's run) reserves its largest call once. [allocates]
+    void ReserveFrames(int32_t frames);
     void SetOutputPinNull(int32_t pin, bool null);
     // Hands `input` (frames doubles) as input pin 0 and the host's buffers as
     // outputs to effect->Process; returns its result. A frame count other than
@@ -140,6 +144,8 @@ private:
     std::vector<std::string> problems_;
 
     PinBuffers buffers_;
+    std::vector<PinInfo> sizedPins_;  // PreparePins' working copy, kept so a re-size reuses it
+    int32_t reservedFrames_ = 0;
     bool pinsDirty_ = true;
     int32_t preparedFrameSize_ = -1;
 };

@@ -62,6 +62,23 @@ TEST_F(KestrivoxInHost, ProcessAllocatesNothingAndTakesNoLock) {
     EXPECT_EQ(host().DirectionValue(), 30.0);
 }
 
+TEST_F(KestrivoxInHost, ReservedFramesLetEveryCallPickItsCountWithoutAllocating) {
+    KESTRIVOX_SKIP_WITHOUT_PROBE();
+    host().SetPropertyDouble(1, 30.0);
+    host().ReserveFrames(4096);
+    host().Reset();
+    std::vector<double> input(4096, 0.25);
+    const int32_t counts[] = {1, 4096, 7, 1023, 1024, 1025, 2, 3000, 512, 4096, 1};
+    for (int32_t frames : counts) {
+        ProbeScope scope;
+        host().Process(input.data(), frames);
+        EXPECT_EQ(scope.counts().allocations, 0u) << frames << " frames";
+        EXPECT_EQ(scope.counts().locks, 0u) << frames << " frames";
+        EXPECT_EQ(host().frameSize(), frames);
+        EXPECT_EQ(host().MicOutput(3).size(), static_cast<std::size_t>(frames));
+    }
+}
+
 TEST_F(KestrivoxInHost, TheProbeSeesTheModulesOwnAllocations) {
     KESTRIVOX_SKIP_WITHOUT_PROBE();
     // A change of the microphone count re-makes the buffers inside the module:
