@@ -46,13 +46,17 @@ def _complex_input(X, what):
 
 
 def _length_of_bins(bins, n):
-    """Transform length for `bins` complex bins: n when given (it must match), else 2 (bins - 1), or 1."""
+    """Transform length for a spectrum of `bins` complex bins: n when given, else 2 (bins - 1), or 1 for
+    a single bin. Like numpy.fft.irfft, a given n uses bins 0 to n/2 of the spectrum, cropped or padded
+    with zeros, so any n works whatever len(X) is; only the engine's lengths are refused."""
     if n is None:
+        if bins == 0:
+            raise ValueError("X holds no bins; pass n for the length of the signal wanted")
         n = 2 * (bins - 1) if bins > 1 else 1
-    order = _order(n, "n")
-    if bins != n // 2 + 1:
-        raise ValueError(f"a spectrum of length {n} has {n // 2 + 1} bins, got {bins}")
-    return n, order
+        if n & (n - 1) or n > 1 << MAX_ORDER:
+            raise ValueError(f"a spectrum of {bins} bins gives 2 x ({bins} - 1) = {n} samples, which is not a power "
+                             f"of two from 1 to 2^{MAX_ORDER}; pass n (X is then cropped or padded with zeros)")
+    return _order(n, "n")
 
 
 class _Plan:
@@ -101,8 +105,9 @@ def rfft(x):
 
 
 def irfft(X, n=None):
-    """numpy.fft.irfft(X, n) through the engine. n defaults to 2 (len(X) - 1), or 1 for a single bin;
-    len(X) must be n // 2 + 1. The imaginary parts of bins 0 and n/2 are ignored, as in NumPy."""
+    """numpy.fft.irfft(X, n) through the engine, for n a power of two from 1 to 2^27. As in NumPy, n is the
+    length of the result: bins 0 to n/2 of X are used, X cropped or padded with zeros to that many; n
+    defaults to 2 (len(X) - 1), or 1 for a single bin. The imaginary parts of bins 0 and n/2 are ignored."""
     return irfft_packed(pack(X, n))
 
 
@@ -122,9 +127,16 @@ def unpack(packed):
 
 def pack(X, n=None):
     """NumPy's complex bins 0 to n/2 -> the engine's packed layout (n doubles). n defaults as in irfft;
-    the imaginary parts of bins 0 and n/2, which a real signal does not have, are dropped."""
+    X is cropped or padded with zeros to n/2 + 1 bins, as numpy.fft.irfft does, and the imaginary parts
+    of bins 0 and n/2, which a real signal does not have, are dropped."""
     bins = _complex_input(X, "X")
-    N, _ = _length_of_bins(bins.size, n)
+    order = _length_of_bins(bins.size, n)
+    N = 1 << order
+    if bins.size != N // 2 + 1:
+        fitted = np.zeros(N // 2 + 1, dtype=np.complex128)
+        kept = min(bins.size, fitted.size)
+        fitted[:kept] = bins[:kept]
+        bins = fitted
     P = np.empty(N, dtype=np.float64)
     P[0] = bins[0].real
     if N >= 2:

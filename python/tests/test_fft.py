@@ -113,12 +113,41 @@ def test_rfft_rejects_bad_input(bad, error):
         fft.rfft(bad)
 
 
-def test_irfft_rejects_a_length_that_does_not_match():
-    with pytest.raises(ValueError, match="bins"):
-        fft.irfft(np.zeros(5, dtype=complex), 16)
-    with pytest.raises(ValueError, match="power of two"):
-        fft.irfft(np.zeros(4, dtype=complex))  # 2 (4 - 1) = 6
-    with pytest.raises(TypeError):
+@pytest.mark.parametrize("bins, n", [
+    (5, 16),      # padded with zeros
+    (3, 16),
+    (0, 8),       # nothing given: all zeros
+    (17, 8),      # cropped: bins 0 to 4, the imaginary part of bin 4 dropped
+    (1025, 64),
+    (9, 1),
+    (2, 2),
+])
+def test_irfft_crops_or_pads_the_spectrum_as_numpy(bins, n, rng):
+    X = rng.standard_normal(bins) + 1j * rng.standard_normal(bins)
+    got, want = fft.irfft(X, n), np.fft.irfft(X, n)
+    assert got.shape == (n,)
+    error = np.max(np.abs(got - want), initial=0.0)
+    assert error <= 8 * EPS * max(1.0, np.max(np.abs(want), initial=0.0)), f"{bins} bins, n = {n}: max error {error:.3e}"
+    fitted = np.zeros(n // 2 + 1, dtype=complex)
+    fitted[:min(bins, fitted.size)] = X[:fitted.size]
+    np.testing.assert_array_equal(fft.pack(X, n), fft.pack(fitted))
+
+
+@pytest.mark.parametrize("bins, n, match", [
+    (4, None, "4 bins gives 2 x \\(4 - 1\\) = 6 samples"),
+    (0, None, "no bins"),
+    (5, 12, "power of two.*got 12"),
+    (5, 0, "got 0"),
+    (5, -8, "got -8"),
+    (5, 1 << 28, "2\\^27"),
+])
+def test_irfft_refuses_lengths_the_engine_has_not_and_says_which(bins, n, match):
+    with pytest.raises(ValueError, match=match):
+        fft.irfft(np.zeros(bins, dtype=complex), n)
+
+
+def test_irfft_length_must_be_an_integer():
+    with pytest.raises(TypeError, match="n must be an integer"):
         fft.irfft(np.zeros(5), 8.5)
 
 
