@@ -1,12 +1,12 @@
 // The forward real transform: N real values to the packed spectrum, through the
 // M = N/2 point complex transform of z[n] = x[2n] + i x[2n+1] and the split step.
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
-#include "fft/packed_layout.h"
-#include "fft/small_kernels.h"
+#include "fft/scalar/packed_layout.h"
+#include "fft/small/kernels.h"
 
 namespace kf = kestrivox::fft;
 

@@ -1,13 +1,13 @@
 // The inverse real transform: packed spectrum to N real values, through the
 // merge step into Z' = 2 Z and the M = N/2 point complex inverse transform,
 // whose result read as pairs is the real output.
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
-#include "fft/packed_layout.h"
-#include "fft/small_kernels.h"
+#include "fft/scalar/packed_layout.h"
+#include "fft/small/kernels.h"
 
 namespace kf = kestrivox::fft;
 

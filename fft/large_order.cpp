@@ -3,8 +3,8 @@
 // four at a time with their twiddles: gathered into the work area, transformed
 // and scattered back; on the vector path transformed down the rows, the first
 // span on each four rows as they finish and then one pass per later span).
-#include "fft/kernels.h"
-#include "fft/level_columns.h"
+#include "fft/transform_stages.h"
+#include "fft/avx2/level_columns.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 

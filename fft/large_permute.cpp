@@ -1,7 +1,7 @@
 // The bit reversal of the level decompositions (complex orders 12 and more),
 // fused on the vector path with the first pass of every leaf kernel; out of
 // place at the largest orders a plain move with streaming stores instead.
-#include "fft/large_reversal.h"
+#include "fft/avx2/streaming_reversal.h"
 #include "fft/transform_common.h"
 
 namespace kestrivox::fft {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 #include "fft/simd_dispatch.h"
 #include "fft/transform_common.h"
 

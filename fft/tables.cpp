@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"

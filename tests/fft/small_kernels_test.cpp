@@ -1,7 +1,7 @@
 // Straight-line small-order kernels against a long-double DFT computed here,
 // plain and scaled, in place and out of place, plus exact small cases; then
 // the whole transforms of orders 0 to 7 through the public interface.
-#include "fft/small_kernels.h"
+#include "fft/small/kernels.h"
 
 #include <gtest/gtest.h>
 

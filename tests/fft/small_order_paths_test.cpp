@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "fft/kernels.h"
-#include "fft/packed_layout.h"
+#include "fft/transform_stages.h"
+#include "fft/scalar/packed_layout.h"
 #include "fft/real_fft.h"
-#include "fft/small_kernels.h"
+#include "fft/small/kernels.h"
 #include "tests/fft/fft_test_util.h"
 
 namespace kestrivox::fft {

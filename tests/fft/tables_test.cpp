@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 #include "fft/real_fft.h"
 #include "fft/tables.h"
 #include "tests/fft/fft_test_util.h"

@@ -3,7 +3,7 @@
 // because rev(e + M/2) = rev(e) + 1 and rev(e + 1) = rev(e) + M/2.
 #include <utility>
 
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 

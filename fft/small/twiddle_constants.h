@@ -1,7 +1,7 @@
 // Twiddle constants of the straight-line small-order kernels, cos and sin of
 // multiples of pi/16, written once with enough digits for a double.
-#ifndef KESTRIVOX_FFT_SMALL_KERNELS_CONSTANTS_H
-#define KESTRIVOX_FFT_SMALL_KERNELS_CONSTANTS_H
+#ifndef KESTRIVOX_FFT_SMALL_TWIDDLE_CONSTANTS_H
+#define KESTRIVOX_FFT_SMALL_TWIDDLE_CONSTANTS_H
 
 namespace kestrivox::fft {
 
@@ -16,4 +16,4 @@ inline constexpr double kSin3Pi16 = 0.5555702330196022;   // sin(3 pi/16)
 
 }  // namespace kestrivox::fft
 
-#endif  // KESTRIVOX_FFT_SMALL_KERNELS_CONSTANTS_H
+#endif  // KESTRIVOX_FFT_SMALL_TWIDDLE_CONSTANTS_H

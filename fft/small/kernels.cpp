@@ -1,7 +1,7 @@
 // Entry points of the straight-line small-order kernels on the edge-first
 // spectrum layout, one call per kernel. The whole transforms of the small
-// orders inline the same bodies themselves (small_transforms.cpp).
-#include "fft/small_kernels.h"
+// orders inline the same bodies themselves (small/transforms.cpp).
+#include "fft/small/kernels.h"
 
 #include "fft/simd_dispatch.h"
 
@@ -13,7 +13,7 @@
 // for the whole file.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "fft/small_kernels_bodies.h"
+#include "fft/small/kernel_bodies.h"
 
 namespace kestrivox::fft {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fft/avx2_vector.h"
+#include "fft/avx2/complex_pairs.h"
 
 namespace kestrivox::fft::avx2 {
 namespace {

@@ -1,8 +1,8 @@
 // Complex values in vectors of doubles (GCC vector extensions: SSE2 or AVX
 // registers on x86-64, plain scalar code where the target has no vectors).
 // Used only inside the generated small-order kernels.
-#ifndef KESTRIVOX_FFT_SMALL_KERNELS_VECTOR_H
-#define KESTRIVOX_FFT_SMALL_KERNELS_VECTOR_H
+#ifndef KESTRIVOX_FFT_SMALL_COMPLEX_VECTORS_H
+#define KESTRIVOX_FFT_SMALL_COMPLEX_VECTORS_H
 
 #include <cstdint>
 
@@ -101,4 +101,4 @@ using V4Bits = int64_t __attribute__((vector_size(32)));
 #undef KESTRIVOX_SHUFFLE1
 #undef KESTRIVOX_SHUFFLE2
 
-#endif  // KESTRIVOX_FFT_SMALL_KERNELS_VECTOR_H
+#endif  // KESTRIVOX_FFT_SMALL_COMPLEX_VECTORS_H

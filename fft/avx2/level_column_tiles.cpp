@@ -4,13 +4,13 @@
 // Here the kernel's first span runs on each tile of four rows as soon as they
 // are transformed (still cached), and every later span is one pass down all
 // rows that has only 4 (or 8) lines of a set in flight.
-#include "fft/level_columns.h"
+#include "fft/avx2/level_columns.h"
 #include "fft/simd_dispatch.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2_column_quad.h"
-#include "fft/avx2_vector.h"
+#include "fft/avx2/column_quad.h"
+#include "fft/avx2/complex_pairs.h"
 
 namespace kestrivox::fft::avx2 {
 

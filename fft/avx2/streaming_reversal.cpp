@@ -2,14 +2,14 @@
 // 16 x 16 blocks whose rows are written with streaming stores: dst is far
 // larger than the caches, so an ordinary store would first read each of its
 // lines from memory only to overwrite them whole.
-#include "fft/large_reversal.h"
+#include "fft/avx2/streaming_reversal.h"
 
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2_vector.h"
-#include "fft/reversed_counter.h"
+#include "fft/avx2/complex_pairs.h"
+#include "fft/avx2/reversed_counter.h"
 
 namespace kestrivox::fft::avx2 {
 

@@ -1,13 +1,13 @@
 // Internal: the bodies of the straight-line small-order kernels, generated
 // code in the .inc files below, for the translation units that inline them
 // (each gets its own copy, with internal linkage). Include once, from a .cpp,
-// after silencing -Wpsabi (see small_kernels.cpp).
-#ifndef KESTRIVOX_FFT_SMALL_KERNELS_BODIES_H
-#define KESTRIVOX_FFT_SMALL_KERNELS_BODIES_H
+// after silencing -Wpsabi (see small/kernels.cpp).
+#ifndef KESTRIVOX_FFT_SMALL_KERNEL_BODIES_H
+#define KESTRIVOX_FFT_SMALL_KERNEL_BODIES_H
 
-#include "fft/small_kernels_constants.h"
-#include "fft/small_kernels_layout.h"
-#include "fft/small_kernels_vector.h"
+#include "fft/small/twiddle_constants.h"
+#include "fft/small/spectrum_layout.h"
+#include "fft/small/complex_vectors.h"
 
 namespace kestrivox::fft {
 namespace {
@@ -18,15 +18,15 @@ namespace {
 // left the store buffer, several times the cost of the kernel itself.
 [[gnu::always_inline]] inline double ReadAlone(const double* p) { return *static_cast<const volatile double*>(p); }
 
-#include "fft/small_kernels_real_forward.inc"
-#include "fft/small_kernels_real_inverse.inc"
-#include "fft/small_kernels_complex32.inc"
+#include "fft/small/real_forward.inc"
+#include "fft/small/real_inverse.inc"
+#include "fft/small/complex32.inc"
 
 #if defined(__x86_64__)
-#include "fft/small_kernels_complex32_avx.inc"
+#include "fft/small/complex32_avx.inc"
 #endif
 
 }  // namespace
 }  // namespace kestrivox::fft
 
-#endif  // KESTRIVOX_FFT_SMALL_KERNELS_BODIES_H
+#endif  // KESTRIVOX_FFT_SMALL_KERNEL_BODIES_H

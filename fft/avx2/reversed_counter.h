@@ -1,7 +1,7 @@
 // Internal: a bit-reversed counter, for walking the values of a bit reversal
 // in the order of their reversed indices without a table.
-#ifndef KESTRIVOX_FFT_REVERSED_COUNTER_H
-#define KESTRIVOX_FFT_REVERSED_COUNTER_H
+#ifndef KESTRIVOX_FFT_AVX2_REVERSED_COUNTER_H
+#define KESTRIVOX_FFT_AVX2_REVERSED_COUNTER_H
 
 #include <cstdint>
 
@@ -20,4 +20,4 @@ inline void AdvanceReversed(int64_t& rev, int64_t top) {
 
 }  // namespace kestrivox::fft
 
-#endif  // KESTRIVOX_FFT_REVERSED_COUNTER_H
+#endif  // KESTRIVOX_FFT_AVX2_REVERSED_COUNTER_H

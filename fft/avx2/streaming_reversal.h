@@ -1,6 +1,6 @@
 // Internal: the out-of-place bit reversal of the largest complex orders.
-#ifndef KESTRIVOX_FFT_LARGE_REVERSAL_H
-#define KESTRIVOX_FFT_LARGE_REVERSAL_H
+#ifndef KESTRIVOX_FFT_AVX2_STREAMING_REVERSAL_H
+#define KESTRIVOX_FFT_AVX2_STREAMING_REVERSAL_H
 
 #include <cstdint>
 
@@ -19,4 +19,4 @@ void StreamingBitReverse(const double* src, double* dst, int32_t m);
 
 }  // namespace kestrivox::fft::avx2
 
-#endif  // KESTRIVOX_FFT_LARGE_REVERSAL_H
+#endif  // KESTRIVOX_FFT_AVX2_STREAMING_REVERSAL_H

@@ -1,6 +1,6 @@
 // Internal: the packed and edge-first spectrum layouts and the edge bins.
-#ifndef KESTRIVOX_FFT_PACKED_LAYOUT_H
-#define KESTRIVOX_FFT_PACKED_LAYOUT_H
+#ifndef KESTRIVOX_FFT_SCALAR_PACKED_LAYOUT_H
+#define KESTRIVOX_FFT_SCALAR_PACKED_LAYOUT_H
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ void InverseEdgeBins(double* dst);
 
 }  // namespace kestrivox::fft
 
-#endif  // KESTRIVOX_FFT_PACKED_LAYOUT_H
+#endif  // KESTRIVOX_FFT_SCALAR_PACKED_LAYOUT_H

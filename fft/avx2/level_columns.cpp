@@ -1,13 +1,13 @@
 // AVX2/FMA versions of the large-order passes: the radix-2 join of two
 // 1024-value blocks, and a level's column pass by groups of four columns done
 // down the rows (for rows too long for the tiled pass).
-#include "fft/level_columns.h"
+#include "fft/avx2/level_columns.h"
 #include "fft/simd_dispatch.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2_column_quad.h"
-#include "fft/avx2_vector.h"
+#include "fft/avx2/column_quad.h"
+#include "fft/avx2/complex_pairs.h"
 
 namespace kestrivox::fft::avx2 {
 

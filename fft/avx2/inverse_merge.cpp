@@ -3,12 +3,12 @@
 // spectrum from memory or forming it as the product of two spectra.
 #include "fft/product_inverse.h"
 #include "fft/simd_dispatch.h"
-#include "fft/split_pairs.h"
+#include "fft/scalar/split_pairs.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2_split_factors.h"
-#include "fft/avx2_vector.h"
+#include "fft/avx2/split_factors.h"
+#include "fft/avx2/complex_pairs.h"
 
 namespace kestrivox::fft::avx2 {
 

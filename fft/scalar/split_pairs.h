@@ -1,8 +1,8 @@
 // Internal: the scalar butterflies of the forward split and the inverse merge,
 // one bin k and its mirror M - k, in place. The baseline steps run them for
 // every bin; the vector steps for the bins left over after their vector loop.
-#ifndef KESTRIVOX_FFT_SPLIT_PAIRS_H
-#define KESTRIVOX_FFT_SPLIT_PAIRS_H
+#ifndef KESTRIVOX_FFT_SCALAR_SPLIT_PAIRS_H
+#define KESTRIVOX_FFT_SCALAR_SPLIT_PAIRS_H
 
 #include <cstdint>
 
@@ -44,4 +44,4 @@ inline void MergePair(double* __restrict data, int32_t M, int32_t k, double wr, 
 
 }  // namespace kestrivox::fft
 
-#endif  // KESTRIVOX_FFT_SPLIT_PAIRS_H
+#endif  // KESTRIVOX_FFT_SCALAR_SPLIT_PAIRS_H

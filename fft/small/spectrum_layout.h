@@ -3,11 +3,11 @@
 // in the packed layout R0, R1, I1, ..., R(N/2) of the engine's interface, so
 // that no move of the whole array follows the forward kernel or precedes the
 // inverse one. Used only inside the small-order kernels (after
-// small_kernels_vector.h).
-#ifndef KESTRIVOX_FFT_SMALL_KERNELS_LAYOUT_H
-#define KESTRIVOX_FFT_SMALL_KERNELS_LAYOUT_H
+// small/complex_vectors.h).
+#ifndef KESTRIVOX_FFT_SMALL_SPECTRUM_LAYOUT_H
+#define KESTRIVOX_FFT_SMALL_SPECTRUM_LAYOUT_H
 
-#include "fft/small_kernels_vector.h"
+#include "fft/small/complex_vectors.h"
 
 namespace kestrivox::fft {
 
@@ -99,4 +99,4 @@ struct SpectrumReader {
 
 }  // namespace kestrivox::fft
 
-#endif  // KESTRIVOX_FFT_SMALL_KERNELS_LAYOUT_H
+#endif  // KESTRIVOX_FFT_SMALL_SPECTRUM_LAYOUT_H

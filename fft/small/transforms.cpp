@@ -3,15 +3,15 @@
 // writes the packed spectrum itself (orders 0 to 5), or to the 32-point complex
 // kernel with the split or merge step of order 6; a scaled path runs the
 // kernel's scaled twin.
-#include "fft/kernels.h"
-#include "fft/packed_layout.h"
+#include "fft/transform_stages.h"
+#include "fft/scalar/packed_layout.h"
 #include "fft/simd_dispatch.h"
-#include "fft/small_kernels.h"
+#include "fft/small/kernels.h"
 
-// As in small_kernels.cpp: the kernels' vectors never cross a call.
+// As in small/kernels.cpp: the kernels' vectors never cross a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "fft/small_kernels_bodies.h"
+#include "fft/small/kernel_bodies.h"
 
 namespace kestrivox::fft {
 namespace {

@@ -1,12 +1,12 @@
 // AVX2/FMA forward split step: the half-length spectrum to the real one, alone
 // or fused with the edge bins and the rotation into the packed layout.
 #include "fft/simd_dispatch.h"
-#include "fft/split_pairs.h"
+#include "fft/scalar/split_pairs.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2_split_factors.h"
-#include "fft/avx2_vector.h"
+#include "fft/avx2/split_factors.h"
+#include "fft/avx2/complex_pairs.h"
 
 namespace kestrivox::fft::avx2 {
 

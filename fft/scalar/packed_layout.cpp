@@ -1,6 +1,6 @@
 // Moves between the packed spectrum layout and the edge-first layout the
 // split and merge steps work in, and the edge bins of both directions.
-#include "fft/packed_layout.h"
+#include "fft/scalar/packed_layout.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Internal: the vector form of a level's column pass (complex orders 13 and more).
-#ifndef KESTRIVOX_FFT_LEVEL_COLUMNS_H
-#define KESTRIVOX_FFT_LEVEL_COLUMNS_H
+#ifndef KESTRIVOX_FFT_AVX2_LEVEL_COLUMNS_H
+#define KESTRIVOX_FFT_AVX2_LEVEL_COLUMNS_H
 
 #include <cstdint>
 
@@ -28,4 +28,4 @@ void ColumnLaterSpans(double* data, int64_t rowStride, int32_t rows, int32_t row
 
 }  // namespace kestrivox::fft::avx2
 
-#endif  // KESTRIVOX_FFT_LEVEL_COLUMNS_H
+#endif  // KESTRIVOX_FFT_AVX2_LEVEL_COLUMNS_H

@@ -1,7 +1,7 @@
 // Radix-4 decimation-in-time complex kernels for bit-reversed input.
 // After the stage of span L every group of L consecutive values holds the
 // L-point transform of its inputs in natural order.
-#include "fft/kernels.h"
+#include "fft/transform_stages.h"
 #include "fft/simd_dispatch.h"
 
 namespace kestrivox::fft {

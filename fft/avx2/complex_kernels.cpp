@@ -6,8 +6,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2_vector.h"
-#include "fft/reversed_counter.h"
+#include "fft/avx2/complex_pairs.h"
+#include "fft/avx2/reversed_counter.h"
 
 namespace kestrivox::fft::avx2 {
 

@@ -1,7 +1,7 @@
 // Internal: the stages the forward and inverse real transforms are made of.
 // Complex values are pairs of doubles (re, im); a run of M values is 2M doubles.
-#ifndef KESTRIVOX_FFT_KERNELS_H
-#define KESTRIVOX_FFT_KERNELS_H
+#ifndef KESTRIVOX_FFT_TRANSFORM_STAGES_H
+#define KESTRIVOX_FFT_TRANSFORM_STAGES_H
 
 #include <cstdint>
 
@@ -52,4 +52,4 @@ int32_t LeafLength(int32_t m);
 
 }  // namespace kestrivox::fft
 
-#endif  // KESTRIVOX_FFT_KERNELS_H
+#endif  // KESTRIVOX_FFT_TRANSFORM_STAGES_H

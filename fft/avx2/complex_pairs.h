@@ -1,8 +1,8 @@
 // Internal: the AVX2/FMA building blocks the vector kernels share, two complex
 // values per register. Include only from x86 sources; every function carries
 // the avx2,fma target itself, so nothing of it leaks into baseline code.
-#ifndef KESTRIVOX_FFT_AVX2_VECTOR_H
-#define KESTRIVOX_FFT_AVX2_VECTOR_H
+#ifndef KESTRIVOX_FFT_AVX2_COMPLEX_PAIRS_H
+#define KESTRIVOX_FFT_AVX2_COMPLEX_PAIRS_H
 
 #include <immintrin.h>
 
@@ -61,4 +61,4 @@ KV_AVX2 inline void Butterfly4(V y0, V y1, V y2, V y3, V& o0, V& o1, V& o2, V& o
 }  // namespace
 }  // namespace kestrivox::fft::avx2
 
-#endif  // KESTRIVOX_FFT_AVX2_VECTOR_H
+#endif  // KESTRIVOX_FFT_AVX2_COMPLEX_PAIRS_H

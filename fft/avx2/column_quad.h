@@ -4,7 +4,7 @@
 #ifndef KESTRIVOX_FFT_AVX2_COLUMN_QUAD_H
 #define KESTRIVOX_FFT_AVX2_COLUMN_QUAD_H
 
-#include "fft/avx2_vector.h"
+#include "fft/avx2/complex_pairs.h"
 
 // The butterflies are inlined even into large loops, where a call would spill both halves.
 #define KV_QUAD_INLINE __attribute__((always_inline)) inline
