@@ -26,21 +26,29 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
     microphone's delayed signal has come out (see output_length), in host frames of `frame` samples.
     align=True drops the first 1536 samples, so that microphone 0 lines up with the input.
 
-    signal: 1-D float array. rate: sample rate in Hz (positive int). mics: 1 to 500. spacing: metres,
-    0 to 100. direction: degrees, -90 to 90. sweep: "none", "slow", "medium" or "fast". Values out of
-    range are clamped by the effect and reported with a ClampWarning; bad types raise TypeError, bad
-    values ValueError, a missing module FileNotFoundError.
+    signal: 1-D float array of at least one sample, all finite. rate: sample rate in Hz (1 to 2^31 - 1).
+    mics: 1 to 500. spacing: metres, 0 to 100. direction: degrees, -90 to 90. sweep: "none", "slow",
+    "medium" or "fast". frame: 1 to 2^20. Finite settings out of range are clamped by the effect and
+    reported with a ClampWarning; bad types raise TypeError, bad values (an empty signal, NaN or
+    infinite samples or settings) ValueError, a missing module FileNotFoundError. Everything is checked
+    before anything is allocated.
     """
     samples = check.signal(signal)
+    if samples.size == 0:
+        raise ValueError("signal holds no samples; there is nothing to simulate")
+    check.finite_samples(samples, "signal")
     rate = check.rate(rate)
-    frame = check.integer(frame, "frame", minimum=1)
+    frame = check.frame(frame)
     align = check.flag(align, "align")
+    check.mics(mics)
+    check.real(spacing, "spacing")
+    check.real(direction, "direction")
     with ArraySimulator(rate, mics=mics, spacing=spacing, direction=direction, sweep=sweep, layout=layout,
                         frame=frame, module=module) as simulator:
         mics = simulator.mics
         total = output_length(samples.size, rate, mics, simulator.spacing, simulator.direction)
         skip = LATENCY if align else 0
-        out = np.empty((mics, max(total - skip, 0)), dtype=np.float64)
+        out = np.empty((mics, total - skip), dtype=np.float64)
         _run(simulator, samples, frame, total, skip, out)
     return out
 

@@ -62,7 +62,7 @@ class ArraySimulator:
     def __init__(self, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", layout="parallel", frame=1024,
                  module=None):
         rate = check.rate(rate)
-        frame = check.integer(frame, "frame", minimum=1)
+        frame = check.frame(frame)
         self._handle = None
         self._handle, self.module_path = _open(module, rate, frame)
         try:
@@ -107,15 +107,18 @@ class ArraySimulator:
     def process(self, block, out=None):
         """Runs one block through the effect (one Process call) and returns (mics, len(block)) float64.
 
-        An empty block makes no Process call. `out`, when given, is a C-contiguous float64 array of that
+        The block holds 0 to 2^20 finite samples (ValueError otherwise, before anything is processed); an
+        empty block makes no Process call. `out`, when given, is a C-contiguous float64 array of that
         shape that receives the result.
         """
         handle = self._live()
-        samples = check.signal(block, "block", one_call=True)
+        samples = check.signal(block, "block")
         frames = samples.size
+        if frames > check.MAX_FRAME:
+            raise ValueError(f"block has {frames} samples; one host frame holds at most {check.MAX_FRAME} "
+                             "(2^20): split it, or use simulate()")
+        check.finite_samples(samples, "block")
         mics = self.mics
-        if self.layout == "serial" and mics * frames > check.INT32_MAX:
-            raise ValueError(f"a Serial block of {mics} x {frames} values does not fit the effect's pin")
         if out is None:
             out = np.empty((mics, frames), dtype=np.float64)
         elif (not isinstance(out, np.ndarray) or out.dtype != np.float64 or out.shape != (mics, frames)
@@ -168,7 +171,7 @@ class ArraySimulator:
 
     @mics.setter
     def mics(self, value):
-        value = check.integer(value, "mics")
+        value = check.mics(value)
         _library.check(lib.kestrivox_set_property_int(self._live(), _MICS, value), "set mics")
         self._report_clamp("mics", value, self.mics)
 

@@ -47,3 +47,22 @@ def test_cli_sweep_matches_simulate(cli, tmp_path, rng):
     want = kestrivox.simulate(x, RATE, mics=3, spacing=0.05, direction=-2.0, sweep="fast")
     assert got.shape == want.shape
     np.testing.assert_array_equal(got, want)
+
+
+@pytest.mark.parametrize("x, settings", [
+    (np.zeros(0), {}),
+    (np.array([0.0, np.nan, 0.5]), {}),
+    (np.array([0.25, -np.inf]), {}),
+    (np.ones(64), dict(spacing=float("inf"))),
+    (np.ones(64), dict(direction=float("-inf"))),
+    (np.ones(64), dict(direction=float("nan"))),
+])
+def test_tool_and_package_refuse_the_same_edge_cases(cli, tmp_path, x, settings):
+    source, target = tmp_path / "in.wav", tmp_path / "out.wav"
+    write_wav_double(source, x)
+    options = [f"--{name}={value!r}" for name, value in settings.items()]
+    done = subprocess.run([str(cli), "process", str(source), str(target), "--quiet", *options],
+                          capture_output=True, text=True)
+    assert done.returncode != 0 and not target.exists(), f"the tool took it: {done.returncode} {done.stderr}"
+    with pytest.raises(ValueError):
+        kestrivox.simulate(x, RATE, **settings)

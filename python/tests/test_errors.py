@@ -44,6 +44,60 @@ def test_bad_rate(rate, error):
         kestrivox.simulate(GOOD, rate)
 
 
+def test_rate_out_of_range_names_the_rate_range():
+    with pytest.raises(ValueError, match="rate must lie between 1 and 2147483647, got 1099511627776"):
+        kestrivox.simulate(GOOD, 2**40)
+    with pytest.raises(ValueError, match="rate must lie between 1 and 2147483647, got 1099511627776"):
+        kestrivox.ArraySimulator(2**40)
+
+
+@pytest.mark.parametrize("frame", [2**20 + 1, 2**30, 2**62])
+def test_frame_too_large_is_refused_before_the_module_is_even_opened(tmp_path, frame):
+    # A missing module would be FileNotFoundError: the frame is refused before any loading or allocation.
+    missing = tmp_path / "nowhere.so"
+    with pytest.raises(ValueError, match="frame must lie between 1 and 1048576"):
+        kestrivox.simulate(np.zeros(10), RATE, frame=frame, module=missing)
+    with pytest.raises(ValueError, match="frame must lie between 1 and 1048576"):
+        kestrivox.ArraySimulator(RATE, frame=frame, module=missing)
+
+
+def test_largest_frame_is_accepted():
+    y = kestrivox.simulate(np.ones(3), RATE, mics=1, frame=2**20)
+    assert y.shape == (1, 3 + 1536)
+
+
+@pytest.mark.parametrize("signal, match", [
+    (np.zeros(0), "no samples"),
+    ([], "no samples"),
+    (np.array([0.0, np.nan, 1.0, np.nan]), "2 samples that are not finite.*index 1: nan"),
+    (np.array([1.0, 2.0, np.inf]), "1 samples that are not finite.*index 2: inf"),
+    (np.array([-np.inf], dtype=np.float32), "index 0: -inf"),
+])
+def test_signals_the_tool_refuses_are_refused(signal, match):
+    with pytest.raises(ValueError, match=match):
+        kestrivox.simulate(signal, RATE)
+
+
+def test_a_non_finite_block_is_refused_and_leaves_the_stream_as_it_was(rng):
+    x = rng.standard_normal(4096)
+    with kestrivox.ArraySimulator(RATE, mics=3, spacing=0.02, direction=20.0) as simulator:
+        first = simulator.process(x[:2048])
+        bad = x[2048:].copy()
+        bad[100] = np.nan
+        with pytest.raises(ValueError, match="block holds 1 samples that are not finite.*index 100"):
+            simulator.process(bad)
+        second = simulator.process(x[2048:])
+    want = kestrivox.simulate(x, RATE, mics=3, spacing=0.02, direction=20.0)[:, :4096]
+    np.testing.assert_array_equal(np.concatenate([first, second], axis=1), want)
+
+
+def test_a_block_longer_than_a_host_frame_is_refused():
+    with kestrivox.ArraySimulator(RATE, mics=1) as simulator:
+        with pytest.raises(ValueError, match="block has 1048577 samples.*at most 1048576"):
+            simulator.process(np.zeros(2**20 + 1))
+        assert simulator.process(np.zeros(2**20)).shape == (1, 2**20)
+
+
 def test_integral_float_rate_is_accepted():
     assert kestrivox.simulate(GOOD, 48000.0, mics=1).shape == (1, 16 + 1536)
 
@@ -54,10 +108,13 @@ def test_integral_float_rate_is_accepted():
     (dict(layout="diagonal"), ValueError, "layout"),
     (dict(mics="4"), TypeError, "mics"),
     (dict(mics=4.5), TypeError, "mics"),
-    (dict(mics=2**40), ValueError, "mics"),
     (dict(spacing="far"), TypeError, "spacing"),
-    (dict(spacing=float("nan")), ValueError, "spacing"),
-    (dict(direction=float("nan")), ValueError, "direction"),
+    (dict(spacing=float("nan")), ValueError, "spacing must be a finite number, got nan"),
+    (dict(spacing=float("inf")), ValueError, "spacing must be a finite number, got inf"),
+    (dict(direction=float("nan")), ValueError, "direction must be a finite number"),
+    (dict(direction=-float("inf")), ValueError, "direction must be a finite number, got -inf"),
+    (dict(mics=2**40), ValueError, "mics must lie between 1 and 500 .*got 1099511627776"),
+    (dict(frame=2**20 + 1), ValueError, "frame must lie between 1 and 1048576, got 1048577"),
     (dict(direction=None), TypeError, "direction"),
     (dict(frame=0), ValueError, "frame"),
     (dict(frame=-5), ValueError, "frame"),
