@@ -7,14 +7,22 @@ from ._library import lib
 from .simulator import LATENCY, ArraySimulator
 
 
-def output_length(input_length, rate, mics, spacing, direction):
-    """Samples of output that hold the whole delayed signal, counted from the first output sample.
+def output_length(input_length, rate, mics=4, spacing=0.01, direction=0.0, align=False):
+    """Samples per microphone that simulate() returns for `input_length` input samples with these settings.
 
     The input, then LATENCY + ceil(largest delay) samples, plus 512 (the filters' half width) when the
-    delays are not whole samples. The command-line tool flushes by the same rule (it is in the C API).
-    Settings are the effect's, after clamping.
+    delays are not whole samples; align=True counts from microphone 0's first sample, LATENCY later.
+    The command-line tool flushes by the same rule (it is in the C API). Arguments are checked as
+    simulate() checks them.
     """
-    return int(lib.kestrivox_output_length(input_length, mics, spacing, direction, rate))
+    input_length = check.integer(input_length, "input_length", minimum=0, maximum=2**62)
+    rate = check.rate(rate)
+    mics = check.mics(mics)
+    spacing = check.real(spacing, "spacing")
+    direction = check.real(direction, "direction")
+    align = check.flag(align, "align")
+    total = int(lib.kestrivox_output_length(input_length, mics, spacing, direction, rate))
+    return total - LATENCY if align else total
 
 
 def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", align=False, frame=1024,

@@ -153,6 +153,35 @@ def test_sweep_steps_follow_the_frames(rng):
     assert not np.array_equal(still, y)
 
 
+@pytest.mark.parametrize("settings", [
+    dict(),
+    dict(mics=8, spacing=0.02, direction=30.0),
+    dict(mics=8, spacing=0.02, direction=30.0, align=True),
+    dict(mics=6, spacing=2 * 343.7 / RATE, direction=-30.0),
+    dict(direction=90.0, align=True),
+    dict(mics=1, spacing=3.0),
+])
+def test_output_length_takes_the_keywords_of_simulate(settings, rng):
+    x = rng.standard_normal(1234)
+    assert kestrivox.output_length(len(x), RATE, **settings) == kestrivox.simulate(x, RATE, **settings).shape[1]
+    assert kestrivox.output_length(input_length=len(x), rate=RATE, **settings) == \
+        kestrivox.output_length(len(x), RATE, **settings)
+
+
+@pytest.mark.parametrize("arguments, error, match", [
+    (dict(input_length=-1), ValueError, "input_length must lie between 0"),
+    (dict(input_length=1.5), TypeError, "input_length"),
+    (dict(rate=0), ValueError, "rate must lie between 1"),
+    (dict(spacing=float("inf")), ValueError, "spacing must be a finite number"),
+    (dict(direction=float("nan")), ValueError, "direction must be a finite number"),
+    (dict(mics="8"), TypeError, "mics"),
+    (dict(align=1), TypeError, "align"),
+])
+def test_output_length_checks_its_arguments(arguments, error, match):
+    with pytest.raises(error, match=match):
+        kestrivox.output_length(**dict(dict(input_length=100, rate=RATE), **arguments))
+
+
 def test_output_length_rule():
     # Whole-sample delays: latency plus the largest delay; fractional: plus the filters' half width.
     assert kestrivox.output_length(100, RATE, 1, 0.5, 30.0) == 100 + 1536
