@@ -2,8 +2,8 @@
 // 30 degrees, written with its plot, saying what was done.
 #include <cstdio>
 
+#include "host/effect_facts.h"
 #include "tools/commands.h"
-#include "tools/output_length.h"
 #include "tools/process_job.h"
 #include "tools/test_signal.h"
 
@@ -71,7 +71,7 @@ int RunDemo(const std::vector<std::string>& args) {
     std::printf("  delays:  %.4g samples (%.4g ms) between neighbouring microphones, %.4g samples at Mic[%d]\n",
                 report.delayStep, report.delayStep * 1000.0 / job.rate, report.delayStep * (s.mics - 1), s.mics - 1);
     std::printf("  latency: %lld samples%s; %lld samples of silence fed after the input\n",
-                static_cast<long long>(EffectLatency), job.align ? " (removed with --align)" : "",
+                static_cast<long long>(host::EffectLatency), job.align ? " (removed with --align)" : "",
                 static_cast<long long>(report.flush));
     std::printf("  wrote %s: %d channels, %s, %lld frames (%.3f s) at %d Hz\n", job.outputPath.c_str(), s.mics,
                 SampleFormatName(job.format), static_cast<long long>(report.framesWritten),

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <span>
 
+#include "host/effect_facts.h"
 #include "tools/array_session.h"
 #include "tools/commands.h"
-#include "tools/output_length.h"
 #include "tools/process_job.h"
 
 namespace kestrivox::tools {
@@ -184,7 +184,7 @@ int RunInfo(const std::vector<std::string>& args) {
     int64_t latency = MeasureLatency(session, rate);
     std::printf("\nLatency:       %lld samples (%.3f ms at %d Hz): one 1024-sample block plus the filters'\n"
                 "               512-sample centring delay; measured: an impulse arrives on Mic[0] at sample %lld\n",
-                static_cast<long long>(EffectLatency), EffectLatency * 1000.0 / rate, rate,
+                static_cast<long long>(host::EffectLatency), host::EffectLatency * 1000.0 / rate, rate,
                 static_cast<long long>(latency));
     std::printf("Alias distance: %.6g m (687.4 / sample rate)\n", state.aliasDistance);
     return ExitOk;

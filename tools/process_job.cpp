@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "tools/output_length.h"
+#include "host/effect_facts.h"
 #include "tools/progress_bar.h"
 #include "tools/svg_plot.h"
 #include "tools/text_output.h"
@@ -81,9 +81,9 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         throw RuntimeError("the effect reports " + std::to_string(host.micCount()) + " microphone pins for " +
                            std::to_string(s.mics) + " microphones");
 
-    report.delayStep = DelayStep(s.spacing, s.direction, job.rate);
-    report.wholeDelays = WholeSampleDelays(s.mics, s.spacing, s.direction, job.rate);
-    report.flush = FlushLength(s.mics, s.spacing, s.direction, job.rate);
+    report.delayStep = host::DelayStep(s.spacing, s.direction, job.rate);
+    report.wholeDelays = host::WholeSampleDelays(s.mics, s.spacing, s.direction, job.rate);
+    report.flush = host::FlushLength(s.mics, s.spacing, s.direction, job.rate);
     const double largest = (s.mics - 1) * report.delayStep;
     if (largest > MaxPlainDelay)
         Warn("the largest microphone delay is " + Number(largest, 1) +
@@ -93,7 +93,7 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
 
     const int64_t inputLength = static_cast<int64_t>(job.input.size());
     const int64_t total = inputLength + report.flush;
-    const int64_t skip = job.align ? EffectLatency : 0;
+    const int64_t skip = job.align ? host::EffectLatency : 0;
     const int64_t outputLength = total - skip;
 
     int container = ContainerFor(job.outputPath, s.mics);
@@ -118,14 +118,14 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     const int64_t onset = FirstOnset(job.input);
     double lowDelay = 0.0, highDelay = 0.0;
     for (int32_t mic : plotted) {
-        double d = MicDelay(mic, s.spacing, s.direction, job.rate);
+        double d = host::MicDelay(mic, s.spacing, s.direction, job.rate);
         lowDelay = std::min(lowDelay, d);
         highDelay = std::max(highDelay, d);
     }
     const int64_t windowStart = std::max<int64_t>(
-        skip, onset + EffectLatency + static_cast<int64_t>(std::floor(lowDelay)) - PlotLead);
+        skip, onset + host::EffectLatency + static_cast<int64_t>(std::floor(lowDelay)) - PlotLead);
     const int64_t windowEnd = std::min<int64_t>(
-        {total, onset + EffectLatency + static_cast<int64_t>(std::ceil(highDelay)) + PlotTrail,
+        {total, onset + host::EffectLatency + static_cast<int64_t>(std::ceil(highDelay)) + PlotTrail,
          windowStart + PlotMaxWindow});
     std::vector<std::vector<double>> captured(plotted.size());
 
@@ -167,14 +167,14 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         plot.subtitle = Number(report.delayStep, 3) + " samples between neighbouring microphones; " +
                         (job.align ? "latency removed (--align)" : "outputs include the 1536-sample latency");
         plot.rate = job.rate;
-        plot.referenceOnset = static_cast<double>(onset + EffectLatency - windowStart);
+        plot.referenceOnset = static_cast<double>(onset + host::EffectLatency - windowStart);
         std::vector<std::vector<double>> impulses = MeasureImpulses(session, s, plotted, job.rate);
         for (std::size_t r = 0; r < plotted.size(); ++r) {
             PlotRow row;
             row.mic = plotted[r];
             row.wave = std::move(captured[r]);
-            double d = MicDelay(row.mic, s.spacing, s.direction, job.rate);
-            row.expectedOnset = static_cast<double>(onset + EffectLatency - windowStart) + d;
+            double d = host::MicDelay(row.mic, s.spacing, s.direction, job.rate);
+            row.expectedOnset = static_cast<double>(onset + host::EffectLatency - windowStart) + d;
             row.impulse = std::move(impulses[r]);
             row.expectedTap = 512.0 + d;
             plot.rows.push_back(std::move(row));

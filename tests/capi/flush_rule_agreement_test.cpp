@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capi/kestrivox_host_c.h"
-#include "tools/output_length.h"
+#include "host/effect_facts.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST(FlushRuleAgreement, ToolAndCApiGiveOneLength) {
             for (double spacing : spacings)
                 for (double direction : directions)
                     ASSERT_EQ(kestrivox_output_length(1000, mics, spacing, direction, rate),
-                              1000 + kestrivox::tools::FlushLength(mics, spacing, direction, rate))
+                              1000 + kestrivox::host::FlushLength(mics, spacing, direction, rate))
                         << mics << " mics, spacing " << spacing << ", direction " << direction << ", rate " << rate;
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host/effect_facts.h"
 #include "tools/audio_files.h"
 #include "tools/cli_common.h"
-#include "tools/output_length.h"
 #include "tools/svg_plot.h"
 #ifdef KESTRIVOX_HAVE_CAPI
 #include "capi/kestrivox_host_c.h"
@@ -86,7 +86,7 @@ struct FlushCase {
 };
 
 TEST(CliParts, FlushCoversLatencyLargestDelayAndKernelHalfWidth) {
-    const double one = 2 * SpeedOfSound / 48000;  // one sample per microphone at 30 degrees
+    const double one = 2 * host::SpeedOfSound / 48000;  // one sample per microphone at 30 degrees
     const FlushCase cases[] = {
         {1, 0.5, 60, 48000, 1536},            // one microphone: no delay
         {8, one, 30, 48000, 1536 + 7},        // whole samples: exactly the largest delay
@@ -94,10 +94,10 @@ TEST(CliParts, FlushCoversLatencyLargestDelayAndKernelHalfWidth) {
         {4, 0.01, 0, 48000, 1536},            // broadside: no delay
         {8, 0.05, 30, 48000, 1536 + 25 + 512},// 24.44 samples: rounded up, plus the half-width
         {500, 0.0, 90, 48000, 1536},          // no spacing
-        {2, SpeedOfSound / 44100, 90, 44100, 1536 + 1},
+        {2, host::SpeedOfSound / 44100, 90, 44100, 1536 + 1},
     };
     for (const FlushCase& c : cases) {
-        EXPECT_EQ(FlushLength(c.mics, c.spacing, c.direction, c.rate), c.flush)
+        EXPECT_EQ(host::FlushLength(c.mics, c.spacing, c.direction, c.rate), c.flush)
             << c.mics << " mics, " << c.spacing << " m, " << c.direction << " deg, " << c.rate << " Hz";
 #ifdef KESTRIVOX_HAVE_CAPI
         EXPECT_EQ(kestrivox_output_length(1000, c.mics, c.spacing, c.direction, c.rate), 1000 + c.flush)
@@ -107,9 +107,9 @@ TEST(CliParts, FlushCoversLatencyLargestDelayAndKernelHalfWidth) {
 }
 
 TEST(CliParts, MicDelaysFollowTheGeometry) {
-    EXPECT_NEAR(MicDelay(3, 0.1, 30, 48000), 3 * 0.1 * 0.5 / 343.7 * 48000, 1e-12);
-    EXPECT_NEAR(MicDelay(3, 0.1, -30, 48000), -3 * 0.1 * 0.5 / 343.7 * 48000, 1e-12);
-    EXPECT_EQ(MicDelay(0, 0.1, 45, 48000), 0.0);
+    EXPECT_NEAR(host::MicDelay(3, 0.1, 30, 48000), 3 * 0.1 * 0.5 / 343.7 * 48000, 1e-12);
+    EXPECT_NEAR(host::MicDelay(3, 0.1, -30, 48000), -3 * 0.1 * 0.5 / 343.7 * 48000, 1e-12);
+    EXPECT_EQ(host::MicDelay(0, 0.1, 45, 48000), 0.0);
 }
 
 TEST(CliParts, PlottedMicsAreSpreadAndIncludeBothEnds) {

@@ -1,8 +1,8 @@
-#include "tools/output_length.h"
+#include "host/effect_facts.h"
 
 #include <cmath>
 
-namespace kestrivox::tools {
+namespace kestrivox::host {
 
 namespace {
 constexpr double Pi = 3.141592653589793;       // the effect's degrees-to-radians factor
@@ -33,4 +33,4 @@ int64_t FlushLength(int32_t mics, double spacing, double directionDeg, int32_t r
     return tail;
 }
 
-}  // namespace kestrivox::tools
+}  // namespace kestrivox::host

@@ -1,10 +1,10 @@
 // How much output holds the whole delayed signal of every microphone.
-#ifndef KESTRIVOX_TOOLS_OUTPUT_LENGTH_H
-#define KESTRIVOX_TOOLS_OUTPUT_LENGTH_H
+#ifndef KESTRIVOX_HOST_EFFECT_FACTS_H
+#define KESTRIVOX_HOST_EFFECT_FACTS_H
 
 #include <cstdint>
 
-namespace kestrivox::tools {
+namespace kestrivox::host {
 
 // One block of 1024 samples plus the filter's centring delay of 512.
 inline constexpr int64_t EffectLatency = 1536;
@@ -22,6 +22,6 @@ int64_t FlushLength(int32_t mics, double spacing, double directionDeg, int32_t r
 // Whether every microphone's delay is a whole number of samples.
 bool WholeSampleDelays(int32_t mics, double spacing, double directionDeg, int32_t rate);
 
-}  // namespace kestrivox::tools
+}  // namespace kestrivox::host
 
-#endif  // KESTRIVOX_TOOLS_OUTPUT_LENGTH_H
+#endif  // KESTRIVOX_HOST_EFFECT_FACTS_H
