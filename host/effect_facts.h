@@ -1,4 +1,8 @@
-// How much output holds the whole delayed signal of every microphone.
+// The effect's fixed facts, as a host needs them: its latency, the reach of
+// its filters, the speed of sound of its geometry, and the flush rule that
+// says how much output holds the whole delayed signal. The tool, the C API
+// (and through it the Python package), the validator and the benchmarks take
+// them from here; the effect itself states them in its own code.
 #ifndef KESTRIVOX_HOST_EFFECT_FACTS_H
 #define KESTRIVOX_HOST_EFFECT_FACTS_H
 
@@ -6,21 +10,33 @@
 
 namespace kestrivox::host {
 
-// One block of 1024 samples plus the filter's centring delay of 512.
-inline constexpr int64_t EffectLatency = 1536;
+// Samples per block of the effect's overlap-save convolution.
+inline constexpr int64_t EffectBlockLength = 1024;
+// Taps before a zero delay in every filter (a filter's centring delay).
 // A fractional delay spreads over all 1024 taps, half of them after the delay.
 inline constexpr int64_t FilterHalfWidth = 512;
+// Every output lags the input by one block plus the filter's centring delay.
+inline constexpr int64_t EffectLatency = EffectBlockLength + FilterHalfWidth;
+static_assert(EffectLatency == 1536);
+// Metres per second; microphone i hears the input i x spacing x sin(direction) / 343.7 s late.
 inline constexpr double SpeedOfSound = 343.7;
 
 // Delay between neighbouring microphones in samples, never negative.
 double DelayStep(double spacing, double directionDeg, int32_t rate);
 // Signed delay of microphone `mic` relative to microphone 0, in samples.
 double MicDelay(int32_t mic, double spacing, double directionDeg, int32_t rate);
-// Samples to feed after the input ends: the latency, the largest delay
-// (rounded up) and, when the delays are fractional, the filter's half-width.
-int64_t FlushLength(int32_t mics, double spacing, double directionDeg, int32_t rate);
+// Largest delay of any microphone behind microphone 0, in samples (0 for one microphone).
+double MaxDelay(int32_t mics, double spacing, double directionDeg, int32_t rate);
 // Whether every microphone's delay is a whole number of samples.
 bool WholeSampleDelays(int32_t mics, double spacing, double directionDeg, int32_t rate);
+// Samples to feed after the input ends: the latency, the largest delay
+// (rounded up) and, when the delays are fractional, the filter's half-width.
+// The settings must give a finite delay (OutputLength checks that).
+int64_t FlushLength(int32_t mics, double spacing, double directionDeg, int32_t rate);
+// Samples of output that hold the whole delayed signal of `inputLength` input
+// samples: the input and its flush. -1 for a negative input length or settings
+// whose delay is not a finite number.
+int64_t OutputLength(int64_t inputLength, int32_t mics, double spacing, double directionDeg, int32_t rate);
 
 }  // namespace kestrivox::host
 

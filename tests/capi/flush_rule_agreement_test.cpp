@@ -1,5 +1,6 @@
-// The command-line tool and the C API (hence the Python package) flush by one rule: over a grid of
-// settings both give the same tail, so a file from the tool and an array from simulate() have one length.
+// The command-line tool (the host's FlushLength) and the C API (hence the Python package) flush by one
+// rule: over a grid of settings both give the same tail, so a file from the tool and an array from
+// simulate() have one length.
 #include <gtest/gtest.h>
 
 #include "capi/kestrivox_host_c.h"
