@@ -46,7 +46,8 @@ enum {
     KestrivoxPropSweep = 5          /* int32: 0 None, 1 Slow, 2 Medium, 3 Fast */
 };
 
-/* Fixed latency of every output: one 1024-sample block plus the filters' centring delay of 512. */
+/* Fixed latency of every output: one 1024-sample block plus the filters' centring delay of 512.
+ * The same number as kestrivox_latency(), for C callers that need it at compile time. */
 enum { KestrivoxLatency = 1536 };
 
 /* Message of the last failing call on this thread ("" when none has failed). Valid until the next failing call. */
@@ -55,7 +56,10 @@ KESTRIVOX_CAPI_EXPORT const char* kestrivox_last_error(void);
 /* Version of this library, "major.minor.patch". */
 KESTRIVOX_CAPI_EXPORT const char* kestrivox_version(void);
 
-/* ---- the length rule shared with the command-line tool ---------------------------------------------- */
+/* ---- the effect's facts and the length rule shared with the command-line tool ------------------------ */
+
+/* Samples every output lags the input: one 1024-sample block plus the filters' centring delay of 512. */
+KESTRIVOX_CAPI_EXPORT int64_t kestrivox_latency(void);
 
 /*
  * Largest delay of any microphone behind microphone 0, in samples:

@@ -7,6 +7,8 @@
 
 static_assert(KestrivoxLatency == kestrivox::host::EffectLatency, "the C header restates the host's latency");
 
+extern "C" int64_t kestrivox_latency(void) { return kestrivox::host::EffectLatency; }
+
 extern "C" double kestrivox_max_delay(int32_t mics, double spacing, double directionDeg, int32_t rate) {
     return kestrivox::host::MaxDelay(mics, spacing, directionDeg, rate);
 }

@@ -98,7 +98,7 @@ TEST_F(CapiHost, ImpulseLandsAtLatencyPlusDelayInBothLayouts) {
         for (int32_t mic = 0; mic < 4; ++mic) {
             double worst = 0;
             for (int64_t n = 0; n < 2048; ++n) {
-                double want = n == KestrivoxLatency + mic ? 1.0 : 0.0;
+                double want = n == kestrivox_latency() + mic ? 1.0 : 0.0;
                 worst = std::fmax(worst, std::fabs(out[mic * stride + n] - want));
             }
             EXPECT_LT(worst, 1e-14) << "layout " << int(layout) << ", microphone " << mic;

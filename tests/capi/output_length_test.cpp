@@ -36,6 +36,13 @@ TEST(OutputLength, Table) {
     EXPECT_EQ(kestrivox_output_length(-1, 4, 0.01, 30.0, Rate), -1);
 }
 
+// The latency a caller asks for is the one an impulse shows (host_api_test) and the one the header names.
+TEST(OutputLength, LatencyIsOneBlockPlusTheFilterCentre) {
+    EXPECT_EQ(kestrivox_latency(), 1536);
+    EXPECT_EQ(kestrivox_latency(), KestrivoxLatency);
+    EXPECT_EQ(kestrivox_output_length(0, 1, 0.0, 0.0, Rate), kestrivox_latency());
+}
+
 TEST(OutputLength, MaxDelay) {
     EXPECT_EQ(kestrivox_max_delay(1, 1.0, 90.0, Rate), 0.0);
     EXPECT_DOUBLE_EQ(kestrivox_max_delay(4, 343.7 / Rate, 90.0, Rate), 3.0);
