@@ -44,6 +44,7 @@ def _declare(lib):
     signatures = {
         "kestrivox_last_error": (ctypes.c_char_p, []),
         "kestrivox_version": (ctypes.c_char_p, []),
+        "kestrivox_latency": (c_int64, []),
         "kestrivox_max_delay": (c_double, [c_int32, c_double, c_double, c_int32]),
         "kestrivox_output_length": (c_int64, [c_int64, c_int32, c_double, c_double, c_int32]),
         "kestrivox_default_module_path": (c_int32, [ctypes.c_char_p, c_int32]),

@@ -11,7 +11,8 @@ from . import _library
 from ._library import lib
 from ._warn import warn
 
-LATENCY = 1536  # samples every output lags the input: one 1024-sample block plus the filters' centring 512
+# Samples every output lags the input (one 1024-sample block plus the filters' centring 512), as the C API states it.
+LATENCY = int(lib.kestrivox_latency())
 
 # Property indices of the effect's panel.
 _MICS, _DIRECTION, _LAYOUT, _SPACING, _ALIAS, _SWEEP = range(6)
