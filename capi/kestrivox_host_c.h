@@ -80,9 +80,11 @@ KESTRIVOX_CAPI_EXPORT int64_t kestrivox_output_length(int64_t inputLength, int32
 typedef struct KestrivoxHost KestrivoxHost;
 
 /*
- * The module path used when kestrivox_open gets null: $KESTRIVOX_MODULE when set, else kestrivox.so next to
- * this library (installed layout), else ../module/kestrivox.so relative to it (build tree). Writes at most
- * `capacity` bytes including the terminating zero; returns the full length (like snprintf), or -1.
+ * The module path used when kestrivox_open gets null, by the rule every Kestrivox host follows:
+ * $KESTRIVOX_MODULE when set, else the first that exists of kestrivox.so next to this library (installed
+ * layout), ../module/kestrivox.so (build tree) and ../lib/kestrivox/kestrivox.so relative to it; when none
+ * exists, the first of these. Writes at most `capacity` bytes including the terminating zero; returns the
+ * full length (like snprintf), or -1.
  */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_default_module_path(char* buffer, int32_t capacity);
 

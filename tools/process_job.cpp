@@ -237,8 +237,8 @@ const char* ArrayOptionsHelp() {
            "                      write the direction pin's value per frame as CSV (time_s,direction_deg)\n"
            "  --plot FILE         write an SVG of the outputs around the first onset, with each\n"
            "                      microphone's expected delay and its filter's impulse response\n"
-           "  --module PATH       the effect module (default: $KESTRIVOX_MODULE, then ../module/kestrivox.so\n"
-           "                      or ../lib/kestrivox/kestrivox.so next to this program)\n"
+           "  --module PATH       the effect module (default: $KESTRIVOX_MODULE, then kestrivox.so,\n"
+           "                      ../module/kestrivox.so or ../lib/kestrivox/kestrivox.so next to this program)\n"
            "  -q, --quiet         no progress bar and no summary\n"
            "  -h, --help          this help\n";
 }

@@ -25,8 +25,9 @@ class ClampWarning(UserWarning):
 
 
 def default_module_path():
-    """The module the C API loads when none is named: $KESTRIVOX_MODULE, else next to the C API library
-    (installed), else ../module/kestrivox.so relative to it (build tree)."""
+    """The module the C API loads when none is named, by the rule every Kestrivox host follows:
+    $KESTRIVOX_MODULE, else next to the C API library (installed), else ../module/kestrivox.so relative
+    to it (build tree)."""
     size = lib.kestrivox_default_module_path(None, 0)
     buffer = ctypes.create_string_buffer(size + 1)
     lib.kestrivox_default_module_path(buffer, size + 1)
