@@ -62,8 +62,13 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
 
 
 def _run(simulator, samples, frame, total, skip, out):
-    """Feeds whole frames (the input, then silence) and keeps output columns skip to total - 1."""
-    handle = simulator._live()
+    """Feeds whole frames (the input, then silence) and keeps output columns skip to total - 1, holding
+    the simulator's lock throughout."""
+    with simulator._lock:
+        _feed(simulator, simulator._live(), samples, frame, total, skip, out)
+
+
+def _feed(simulator, handle, samples, frame, total, skip, out):
     width = out.shape[1]
     block = np.zeros(frame, dtype=np.float64)  # the frame handed to the effect when it is not a slice of the input
     scratch = None                                # output of a frame that straddles the kept range

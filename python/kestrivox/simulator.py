@@ -3,6 +3,7 @@
 import ctypes
 import errno
 import os
+import threading
 
 import numpy as np
 
@@ -59,6 +60,11 @@ class ArraySimulator:
     Settings are properties (mics, spacing, direction, sweep, layout, rate; alias_distance is read-only).
     They are read back from the effect; a value the effect clamps is reported with a ClampWarning.
     Use it as a context manager, or call close(), to unload the module.
+
+    Threads: one simulator may be shared. Its calls (process, reset, every setting, close) are serialised
+    by a lock of its own, so each block is processed whole and a close() during a process() waits for that
+    block, after which the simulator is closed. Distinct simulators run in parallel (ctypes lets go of
+    the interpreter lock during each call into the effect).
     """
 
     def __init__(self, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", layout="parallel", frame=1024,
@@ -66,6 +72,7 @@ class ArraySimulator:
         rate = check.rate(rate)
         frame = check.frame(frame)
         self._handle = None
+        self._lock = threading.RLock()  # one call into the effect at a time (the C API's rule per handle)
         self._handle, self.module_path = _open(module, rate, frame)
         try:
             self.mics = mics
@@ -81,9 +88,10 @@ class ArraySimulator:
 
     def close(self):
         """Unloads the effect and closes the module; further use raises ValueError."""
-        if self._handle:
-            lib.kestrivox_close(self._handle)
-            self._handle = None
+        with self._lock:
+            if self._handle:
+                lib.kestrivox_close(self._handle)
+                self._handle = None
 
     def __enter__(self):
         return self
@@ -100,9 +108,15 @@ class ArraySimulator:
             pass
 
     def _live(self):
+        """The open handle; the caller holds the lock."""
         if not self._handle:
             raise ValueError("the simulator is closed")
         return self._handle
+
+    def _call(self, function, *args):
+        """function(handle, *args) under the lock, on a simulator that is open."""
+        with self._lock:
+            return function(self._live(), *args)
 
     # ---- processing ------------------------------------------------------------------------------------
 
@@ -113,52 +127,54 @@ class ArraySimulator:
         empty block makes no Process call. `out`, when given, is a C-contiguous float64 array of that
         shape that receives the result.
         """
-        handle = self._live()
         samples = check.signal(block, "block")
         frames = samples.size
         if frames > check.MAX_FRAME:
             raise ValueError(f"block has {frames} samples; one host frame holds at most {check.MAX_FRAME} "
                              "(2^20): split it, or use simulate()")
         check.finite_samples(samples, "block")
-        mics = self.mics
-        if out is None:
-            out = np.empty((mics, frames), dtype=np.float64)
-        elif (not isinstance(out, np.ndarray) or out.dtype != np.float64 or out.shape != (mics, frames)
-              or not out.flags.c_contiguous or not out.flags.writeable):
-            raise ValueError(f"out must be a writeable C-contiguous float64 array of shape {(mics, frames)}")
-        if frames:
-            self._process_into(handle, samples, 0, frames, out, 0, frames)
+        with self._lock:
+            handle = self._live()
+            mics = self.mics
+            if out is None:
+                out = np.empty((mics, frames), dtype=np.float64)
+            elif (not isinstance(out, np.ndarray) or out.dtype != np.float64 or out.shape != (mics, frames)
+                  or not out.flags.c_contiguous or not out.flags.writeable):
+                raise ValueError(f"out must be a writeable C-contiguous float64 array of shape {(mics, frames)}")
+            if frames:
+                self._process_into(handle, samples, 0, frames, out, 0, frames)
         return out
 
     def _process_into(self, handle, samples, start, frames, out, column, stride):
+        """One Process call; the caller holds the lock."""
         status = lib.kestrivox_process(handle, _library.double_pointer(samples, start), frames,
                                        _library.double_pointer(out, column), stride, out.shape[0])
         _library.check(status, "process")
 
     def reset(self):
         """Starts a new stream: the next 1024 output samples of every microphone are zero."""
-        _library.check(lib.kestrivox_reset(self._live()), "reset")
+        _library.check(self._call(lib.kestrivox_reset), "reset")
 
     @property
     def pin_direction(self):
         """The direction (degrees) the effect wrote on its direction pin in the last process call; NaN before."""
-        return float(lib.kestrivox_direction(self._live()))
+        return float(self._call(lib.kestrivox_direction))
 
     # ---- settings ----------------------------------------------------------------------------------------
 
     def _get_int(self, index):
         value = ctypes.c_int32()
-        _library.check(lib.kestrivox_get_property_int(self._live(), index, ctypes.byref(value)), "get property")
+        _library.check(self._call(lib.kestrivox_get_property_int, index, ctypes.byref(value)), "get property")
         return value.value
 
     def _get_double(self, index):
         value = ctypes.c_double()
-        _library.check(lib.kestrivox_get_property_double(self._live(), index, ctypes.byref(value)), "get property")
+        _library.check(self._call(lib.kestrivox_get_property_double, index, ctypes.byref(value)), "get property")
         return value.value
 
     def _get_byte(self, index):
         value = ctypes.c_uint8()
-        _library.check(lib.kestrivox_get_property_byte(self._live(), index, ctypes.byref(value)), "get property")
+        _library.check(self._call(lib.kestrivox_get_property_byte, index, ctypes.byref(value)), "get property")
         return value.value
 
     @staticmethod
@@ -174,8 +190,10 @@ class ArraySimulator:
     @mics.setter
     def mics(self, value):
         value = check.mics(value)
-        _library.check(lib.kestrivox_set_property_int(self._live(), _MICS, value), "set mics")
-        self._report_clamp("mics", value, self.mics)
+        with self._lock:
+            _library.check(self._call(lib.kestrivox_set_property_int, _MICS, value), "set mics")
+            got = self.mics
+        self._report_clamp("mics", value, got)
 
     @property
     def spacing(self):
@@ -185,8 +203,10 @@ class ArraySimulator:
     @spacing.setter
     def spacing(self, value):
         value = check.real(value, "spacing")
-        _library.check(lib.kestrivox_set_property_double(self._live(), _SPACING, value), "set spacing")
-        self._report_clamp("spacing", value, self.spacing)
+        with self._lock:
+            _library.check(self._call(lib.kestrivox_set_property_double, _SPACING, value), "set spacing")
+            got = self.spacing
+        self._report_clamp("spacing", value, got)
 
     @property
     def direction(self):
@@ -196,8 +216,10 @@ class ArraySimulator:
     @direction.setter
     def direction(self, value):
         value = check.real(value, "direction")
-        _library.check(lib.kestrivox_set_property_double(self._live(), _DIRECTION, value), "set direction")
-        self._report_clamp("direction", value, self.direction)
+        with self._lock:
+            _library.check(self._call(lib.kestrivox_set_property_double, _DIRECTION, value), "set direction")
+            got = self.direction
+        self._report_clamp("direction", value, got)
 
     @property
     def sweep(self):
@@ -208,7 +230,7 @@ class ArraySimulator:
     @sweep.setter
     def sweep(self, value):
         code = check.choice(value, "sweep", check.SWEEPS)
-        _library.check(lib.kestrivox_set_property_int(self._live(), _SWEEP, code), "set sweep")
+        _library.check(self._call(lib.kestrivox_set_property_int, _SWEEP, code), "set sweep")
 
     @property
     def layout(self):
@@ -220,7 +242,7 @@ class ArraySimulator:
     @layout.setter
     def layout(self, value):
         code = check.choice(value, "layout", check.LAYOUTS)
-        _library.check(lib.kestrivox_set_property_byte(self._live(), _LAYOUT, code), "set layout")
+        _library.check(self._call(lib.kestrivox_set_property_byte, _LAYOUT, code), "set layout")
 
     @property
     def alias_distance(self):
@@ -230,24 +252,26 @@ class ArraySimulator:
     @property
     def rate(self):
         """Sample rate in Hz; setting it redesigns the filters."""
-        return int(lib.kestrivox_sample_rate(self._live()))
+        return int(self._call(lib.kestrivox_sample_rate))
 
     @rate.setter
     def rate(self, value):
         value = check.rate(value)
-        _library.check(lib.kestrivox_set_sample_rate(self._live(), value), "set rate")
+        _library.check(self._call(lib.kestrivox_set_sample_rate, value), "set rate")
 
     @property
     def frame(self):
         """The host's current frame size (the length of the last block processed, or the one given)."""
-        return int(lib.kestrivox_frame_size(self._live()))
+        return int(self._call(lib.kestrivox_frame_size))
 
     def max_delay(self):
         """Largest delay of any microphone behind microphone 0, in samples, for the current settings."""
-        return float(lib.kestrivox_max_delay(self.mics, self.spacing, self.direction, self.rate))
+        with self._lock:
+            return float(lib.kestrivox_max_delay(self.mics, self.spacing, self.direction, self.rate))
 
     def __repr__(self):
-        if not self._handle:
-            return "<ArraySimulator closed>"
-        return (f"<ArraySimulator mics={self.mics} spacing={self.spacing} direction={self.direction} "
-                f"sweep={self.sweep!r} layout={self.layout!r} rate={self.rate}>")
+        with self._lock:
+            if not self._handle:
+                return "<ArraySimulator closed>"
+            return (f"<ArraySimulator mics={self.mics} spacing={self.spacing} direction={self.direction} "
+                    f"sweep={self.sweep!r} layout={self.layout!r} rate={self.rate}>")
