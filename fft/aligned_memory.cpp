@@ -11,10 +11,14 @@ extern "C" {
 
 void* FftAlignedAlloc(int64_t size) {
     if (size <= 0) return nullptr;
-    constexpr int64_t kSlot = static_cast<int64_t>(sizeof(void*));
-    constexpr uint64_t kLimit = SIZE_MAX;
-    if (static_cast<uint64_t>(size) > kLimit - 64 - kSlot) return nullptr;
-    void* heap = std::malloc(static_cast<size_t>(size + 64 + kSlot));
+    constexpr uint64_t kSlot = sizeof(void*);
+    // The request is size + 64 + kSlot, computed unsigned so that a size near
+    // INT64_MAX cannot overflow. It must also fit in ptrdiff_t: no larger block
+    // can be indexed, and such a request is refused before the heap sees it.
+    constexpr uint64_t kLimit = PTRDIFF_MAX;
+    const auto wanted = static_cast<uint64_t>(size);
+    if (wanted > kLimit - 64 - kSlot) return nullptr;
+    void* heap = std::malloc(static_cast<size_t>(wanted + 64 + kSlot));
     if (heap == nullptr) return nullptr;
     const auto base = reinterpret_cast<uintptr_t>(heap) + static_cast<uintptr_t>(kSlot);
     const uintptr_t aligned = (base + 63u) & ~static_cast<uintptr_t>(63u);

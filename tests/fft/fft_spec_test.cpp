@@ -371,6 +371,19 @@ TEST(AlignedMemory, AllocateAndRelease) {
     EXPECT_EQ(FftAlignedAlloc(100), nullptr);
 }
 
+// Sizes whose request (size + 64 + a pointer) would pass INT64_MAX, or that no
+// index could span, give null without reaching the heap.
+TEST(AlignedMemory, SizesNearTheTopAreRefused) {
+    const int64_t slot = static_cast<int64_t>(sizeof(void*));
+    const int64_t top = PTRDIFF_MAX;
+    for (int64_t size : {INT64_MAX, INT64_MAX - 1, INT64_MAX - 64, top - 64 - slot + 1, top}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        CountHeapCalls count;
+        EXPECT_EQ(FftAlignedAlloc(size), nullptr);
+        EXPECT_EQ(HeapCounter::Mallocs(), 0);
+    }
+}
+
 TEST(AlignedMemory, ZeroBytesAndDoubles) {
     std::vector<double> v(8, 3.0);
     EXPECT_EQ(FftZeroBytes(nullptr, 4), FftErrNullPtr);
