@@ -25,6 +25,7 @@ std::string EngineMessage(const char* what, FftStatus status) {
         case FftErrOrder: reason = "order outside 0 to 27"; break;
         case FftErrFlag: reason = "scaling flag not one of 1, 2, 4, 8"; break;
         case FftErrSpec: reason = "spec is not live"; break;
+        case FftErrAlign: reason = "block not 64-byte aligned"; break;
         default: break;
     }
     return std::string(what) + ": engine status " + std::to_string(status) + " (" + reason + ")";

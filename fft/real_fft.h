@@ -44,7 +44,8 @@ enum {
     FftErrNoMemory = -9,  /* an allocation failed */
     FftErrOrder = -15,    /* order outside 0 to 27 */
     FftErrFlag = -16,     /* scaling flag not one of 1, 2, 4, 8 */
-    FftErrSpec = -17      /* the spec does not carry the live tag */
+    FftErrSpec = -17,     /* the spec does not carry the live tag */
+    FftErrAlign = -18     /* a block that must start at a 64-byte boundary does not */
 };
 
 /* Scaling flag given at creation. */
@@ -116,12 +117,19 @@ FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes,
 FftStatus RealFftInitAlloc(RealFftSpec** out, int32_t order, FftScaling flag, int32_t algorithmHint);
 
 /*
- * Fills a spec record and its tables in `block` (64-byte aligned, at least the
- * spec-block size); `scratch` holds the creation scratch (needed from order 11).
- * Used by RealFftInitAlloc; exposed for callers that place specs themselves
- * (the spec then has ownsMemory 0).
+ * Fills a spec record and its tables in `block` of `blockBytes` bytes;
+ * `scratch` of `scratchBytes` bytes holds the creation scratch (needed from
+ * order 11, any alignment). Both sizes are those RealFftQuerySizes reports, or
+ * more. Used by RealFftInitAlloc; exposed for callers that place specs
+ * themselves (the spec then has ownsMemory 0). Checks, in this order: order ->
+ * FftErrOrder, flag -> FftErrFlag (as RealFftQuerySizes); block null ->
+ * FftErrNullPtr; block not 64-byte aligned -> FftErrAlign; blockBytes below
+ * the spec-block size -> FftErrSize; from order 11, scratch null ->
+ * FftErrNullPtr and scratchBytes below the creation-scratch size ->
+ * FftErrSize. Nothing is written when a check fails.
  */
-FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block, void* scratch);
+FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block,
+                           int64_t blockBytes, void* scratch, int64_t scratchBytes);
 
 /* *size = bytes of work buffer a caller should pass (workSize + 64, or 0). */
 FftStatus RealFftGetBufSize(const RealFftSpec* spec, int32_t* size);

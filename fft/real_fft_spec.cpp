@@ -52,12 +52,23 @@ FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes, 
     return FftOk;
 }
 
-FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block, void* scratch) {
-    if (static_cast<uint32_t>(order) > 30u || order > RealFftMaxOrder) return FftErrOrder;
+FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block,
+                           int64_t blockBytes, void* scratch, int64_t scratchBytes) {
+    int64_t needBlock = 0;
+    int64_t needScratch = 0;
+    const FftStatus sized = RealFftQuerySizes(order, flag, &needBlock, &needScratch, nullptr);
+    if (sized != FftOk) return sized;
     if (block == nullptr) return FftErrNullPtr;
-    if (order >= 11 && scratch == nullptr) return FftErrNullPtr;
+    // The tables are laid out from the block's first byte; an unaligned or short
+    // block would be written past its end.
+    if ((reinterpret_cast<uintptr_t>(block) & 63u) != 0) return FftErrAlign;
+    if (blockBytes < needBlock) return FftErrSize;
+    if (order >= 11) {
+        if (scratch == nullptr) return FftErrNullPtr;
+        if (scratchBytes < needScratch) return FftErrSize;
+    }
 
-    auto* spec = reinterpret_cast<RealFftSpec*>(kf::AlignUp64(block));
+    auto* spec = static_cast<RealFftSpec*>(block);
     FftZeroBytes(spec, static_cast<int32_t>(sizeof(RealFftSpec)));
     spec->algorithmHint = algorithmHint;
     spec->order = order;
@@ -84,7 +95,7 @@ FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint
             spec->scaleInverse = 1;
             spec->scale = 1.0 / n;
             break;
-        default:
+        default:  // refused above
             break;
     }
     spec->workSize = 0;
@@ -141,7 +152,7 @@ FftStatus RealFftInitAlloc(RealFftSpec** out, int32_t order, FftScaling flag, in
             return FftErrNoMemory;
         }
     }
-    const FftStatus built = RealFftBuildSpec(order, flag, algorithmHint, block, scratch);
+    const FftStatus built = RealFftBuildSpec(order, flag, algorithmHint, block, specBytes, scratch, scratchBytes);
     FftAlignedFree(scratch);
     if (built != FftOk) {
         FftAlignedFree(block);

@@ -121,7 +121,7 @@ private:
         if (RealFftQuerySizes(order, flag, &specBytes, &scratchBytes, nullptr) != FftOk) return;
         void* block = FftAlignedAlloc(specBytes);
         void* scratch = scratchBytes > 0 ? FftAlignedAlloc(scratchBytes) : nullptr;
-        const FftStatus status = RealFftBuildSpec(order, flag, in_.I32(), block, scratch);
+        const FftStatus status = RealFftBuildSpec(order, flag, in_.I32(), block, specBytes, scratch, scratchBytes);
         FftAlignedFree(scratch);
         if (status != FftOk) Fault("RealFftBuildSpec", order, status);
         s.spec = static_cast<RealFftSpec*>(block);
@@ -281,7 +281,7 @@ private:
     }
 
     void Memory() {
-        const int64_t sizes[] = {0, -1, 1, 63, 64, 4096, INT64_MIN};
+        const int64_t sizes[] = {0, -1, 1, 63, 64, 4096, INT64_MIN, INT64_MAX};
         const int64_t size = in_.Pick(sizes);
         void* p = FftAlignedAlloc(size);
         if (size <= 0 && p != nullptr) Fault("FftAlignedAlloc of a size below 1", 0, 0);

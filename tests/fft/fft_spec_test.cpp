@@ -158,26 +158,63 @@ TEST(LongSpecCreation, OrderTwentySevenSucceedsOrReportsNoMemory) {
 // ---- RealFftBuildSpec -------------------------------------------------------
 
 TEST(SpecBuild, ChecksAndCallerPlacedSpec) {
-    EXPECT_EQ(RealFftBuildSpec(28, InverseByN, 0, nullptr, nullptr), FftErrOrder);
-    EXPECT_EQ(RealFftBuildSpec(-3, InverseByN, 0, nullptr, nullptr), FftErrOrder);
-    EXPECT_EQ(RealFftBuildSpec(10, InverseByN, 0, nullptr, nullptr), FftErrNullPtr);
-
     int64_t specBytes = 0, scratchBytes = 0;
     ASSERT_EQ(RealFftQuerySizes(11, InverseByN, &specBytes, &scratchBytes, nullptr), FftOk);
-    void* block = FftAlignedAlloc(specBytes);
+    // One spare 64-byte line, so that a block one line in (aligned) or one byte
+    // in (unaligned) still lies inside the allocation.
+    const int64_t allocated = specBytes + 64;
+    auto* base = static_cast<unsigned char*>(FftAlignedAlloc(allocated));
     void* scratch = FftAlignedAlloc(scratchBytes);
-    ASSERT_NE(block, nullptr);
+    ASSERT_NE(base, nullptr);
     ASSERT_NE(scratch, nullptr);
-    std::memset(block, 0x5A, static_cast<size_t>(specBytes));
-    // From order 11 the sine table is built in the scratch, which must be given.
-    EXPECT_EQ(RealFftBuildSpec(11, InverseByN, 0, block, nullptr), FftErrNullPtr);
-    EXPECT_EQ(static_cast<unsigned char*>(block)[0], 0x5A) << "failed build wrote the block";
-    ASSERT_EQ(RealFftBuildSpec(11, InverseByN, 7, block, scratch), FftOk);
+    std::memset(base, 0x5A, static_cast<size_t>(allocated));
+
+    struct Case {
+        const char* what;
+        int32_t order;
+        int32_t flag;
+        void* block;
+        int64_t blockBytes;
+        void* scratch;
+        int64_t scratchBytes;
+        FftStatus want;
+    };
+    const Case cases[] = {
+        {"order 28", 28, InverseByN, base, specBytes, scratch, scratchBytes, FftErrOrder},
+        {"order -3", -3, InverseByN, base, specBytes, scratch, scratchBytes, FftErrOrder},
+        {"order 31 bad flag", 31, 3, base, specBytes, scratch, scratchBytes, FftErrOrder},
+        {"order 29 bad flag", 29, 3, base, specBytes, scratch, scratchBytes, FftErrFlag},
+        {"flag 0", 11, 0, base, specBytes, scratch, scratchBytes, FftErrFlag},
+        {"flag 3", 11, 3, base, specBytes, scratch, scratchBytes, FftErrFlag},
+        {"flag 16", 11, 16, base, specBytes, scratch, scratchBytes, FftErrFlag},
+        {"flag -1 at order 5", 5, -1, base, specBytes, nullptr, 0, FftErrFlag},
+        {"null block", 10, InverseByN, nullptr, specBytes, nullptr, 0, FftErrNullPtr},
+        {"block one byte in", 11, InverseByN, base + 1, specBytes, scratch, scratchBytes, FftErrAlign},
+        {"block 32 bytes in", 11, InverseByN, base + 32, specBytes, scratch, scratchBytes, FftErrAlign},
+        {"block one byte short", 11, InverseByN, base + 64, specBytes - 1, scratch, scratchBytes, FftErrSize},
+        {"block of 0 bytes", 11, InverseByN, base + 64, 0, scratch, scratchBytes, FftErrSize},
+        {"block of -1 bytes", 3, InverseByN, base + 64, -1, nullptr, 0, FftErrSize},
+        // From order 11 the sine table is built in the scratch, which must be given.
+        {"null scratch", 11, InverseByN, base, specBytes, nullptr, scratchBytes, FftErrNullPtr},
+        {"scratch one byte short", 11, InverseByN, base, specBytes, scratch, scratchBytes - 1, FftErrSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RealFftBuildSpec(c.order, c.flag, 0, c.block, c.blockBytes, c.scratch, c.scratchBytes), c.want);
+        for (int64_t i = 0; i < allocated; ++i) {
+            ASSERT_EQ(base[i], 0x5A) << "a refused build wrote byte " << i << " of the block";
+        }
+    }
+
+    // A larger block than reserved is fine; the record sits at its start.
+    void* block = base + 64;
+    ASSERT_EQ(RealFftBuildSpec(11, InverseByN, 7, block, specBytes, scratch, scratchBytes), FftOk);
     auto* spec = static_cast<RealFftSpec*>(block);
     EXPECT_EQ(spec->tag, 9);
     EXPECT_EQ(spec->ownsMemory, 0);
     EXPECT_EQ(spec->memoryBlock, nullptr);
     EXPECT_EQ(spec->algorithmHint, 7);
+    for (int64_t i = 0; i < 64; ++i) ASSERT_EQ(base[i], 0x5A) << "the build wrote before its block";
     // A spec that does not own its block is retired without a release.
     {
         CountHeapCalls count;
@@ -185,8 +222,13 @@ TEST(SpecBuild, ChecksAndCallerPlacedSpec) {
         EXPECT_EQ(HeapCounter::Frees(), 0);
     }
     EXPECT_EQ(spec->tag, 0);
+
+    // Orders below 11 need no scratch at all.
+    ASSERT_EQ(RealFftQuerySizes(10, NoScaling, &specBytes, nullptr, nullptr), FftOk);
+    EXPECT_EQ(RealFftBuildSpec(10, NoScaling, 0, block, specBytes, nullptr, 0), FftOk);
+    EXPECT_EQ(RealFftFree(spec), FftOk);
     FftAlignedFree(scratch);
-    FftAlignedFree(block);
+    FftAlignedFree(base);
 }
 
 // ---- sizes ----------------------------------------------------------------------
