@@ -70,7 +70,9 @@ KESTRIVOX_CAPI_EXPORT double kestrivox_max_delay(int32_t mics, double spacing, d
 /*
  * Samples of output that hold the whole delayed signal of `inputLength` input samples, counted from the
  * first output sample: input, then 1536 + ceil(max delay) samples more, plus 512 (the filters' half
- * width) when the largest delay is not a whole number of samples. Negative for a negative input length.
+ * width) when the largest delay is not a whole number of samples. The count, spacing and direction
+ * count as the effect clamps them (1 to 500, 0 to 100 m, -90 to 90 degrees). -1 for a negative input
+ * length, a NaN spacing or direction, or a length beyond INT64_MAX.
  */
 KESTRIVOX_CAPI_EXPORT int64_t kestrivox_output_length(int64_t inputLength, int32_t mics, double spacing,
                                                       double directionDeg, int32_t rate);
