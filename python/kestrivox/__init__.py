@@ -13,9 +13,10 @@ from . import fft
 from ._library import lib as _lib
 from ._library import path as library_path
 from .simulation import output_length, simulate
+from ._delay_range import DelayRangeWarning
 from .simulator import LATENCY, ArraySimulator, ClampWarning, default_module_path
 
 __version__ = _lib.kestrivox_version().decode()
 
-__all__ = ["simulate", "output_length", "ArraySimulator", "ClampWarning", "LATENCY", "fft", "default_module_path",
-           "library_path"]
+__all__ = ["simulate", "output_length", "ArraySimulator", "ClampWarning", "DelayRangeWarning", "LATENCY", "fft",
+           "default_module_path", "library_path"]

@@ -8,6 +8,7 @@ import threading
 import numpy as np
 
 from . import _arguments as check
+from . import _delay_range
 from . import _library
 from ._library import lib
 from ._warn import warn
@@ -73,6 +74,7 @@ class ArraySimulator:
         frame = check.frame(frame)
         self._handle = None
         self._lock = threading.RLock()  # one call into the effect at a time (the C API's rule per handle)
+        self._delays_told = None        # None while constructing: the delays are told once, at the end
         self._handle, self.module_path = _open(module, rate, frame)
         try:
             self.mics = mics
@@ -83,6 +85,8 @@ class ArraySimulator:
         except BaseException:
             self.close()
             raise
+        self._delays_told = ""
+        self._tell_delays()
 
     # ---- life ----------------------------------------------------------------------------------------
 
@@ -177,6 +181,16 @@ class ArraySimulator:
         _library.check(self._call(lib.kestrivox_get_property_byte, index, ctypes.byref(value)), "get property")
         return value.value
 
+    def _tell_delays(self):
+        """Warns when the settings leave delays the filters cannot hold, once per change of what is told."""
+        if self._delays_told is None:
+            return
+        with self._lock:
+            text = _delay_range.summary(self.mics, self.spacing, self.direction, self.rate, self.sweep != "none")
+        if text != self._delays_told:
+            self._delays_told = text
+            _delay_range.report(text)
+
     @staticmethod
     def _report_clamp(name, asked, got):
         if asked != got:
@@ -194,6 +208,7 @@ class ArraySimulator:
             _library.check(self._call(lib.kestrivox_set_property_int, _MICS, value), "set mics")
             got = self.mics
         self._report_clamp("mics", value, got)
+        self._tell_delays()
 
     @property
     def spacing(self):
@@ -207,6 +222,7 @@ class ArraySimulator:
             _library.check(self._call(lib.kestrivox_set_property_double, _SPACING, value), "set spacing")
             got = self.spacing
         self._report_clamp("spacing", value, got)
+        self._tell_delays()
 
     @property
     def direction(self):
@@ -220,6 +236,7 @@ class ArraySimulator:
             _library.check(self._call(lib.kestrivox_set_property_double, _DIRECTION, value), "set direction")
             got = self.direction
         self._report_clamp("direction", value, got)
+        self._tell_delays()
 
     @property
     def sweep(self):
@@ -231,6 +248,7 @@ class ArraySimulator:
     def sweep(self, value):
         code = check.choice(value, "sweep", check.SWEEPS)
         _library.check(self._call(lib.kestrivox_set_property_int, _SWEEP, code), "set sweep")
+        self._tell_delays()
 
     @property
     def layout(self):
@@ -258,6 +276,7 @@ class ArraySimulator:
     def rate(self, value):
         value = check.rate(value)
         _library.check(self._call(lib.kestrivox_set_sample_rate, value), "set rate")
+        self._tell_delays()
 
     @property
     def frame(self):
