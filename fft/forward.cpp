@@ -1,6 +1,7 @@
 // The forward real transform: N real values to the packed spectrum, through the
 // M = N/2 point complex transform of z[n] = x[2n] + i x[2n+1] and the split step.
 #include "fft/transform_stages.h"
+#include "fft/avx2/stages.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"

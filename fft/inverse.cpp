@@ -2,6 +2,7 @@
 // merge step into Z' = 2 Z and the M = N/2 point complex inverse transform,
 // whose result read as pairs is the real output.
 #include "fft/transform_stages.h"
+#include "fft/avx2/stages.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"

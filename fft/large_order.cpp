@@ -5,6 +5,7 @@
 // span on each four rows as they finish and then one pass per later span).
 #include "fft/transform_stages.h"
 #include "fft/avx2/level_columns.h"
+#include "fft/avx2/stages.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "fft/avx2/stages.h"
 #include "fft/transform_stages.h"
 #include "fft/simd_dispatch.h"
 #include "fft/transform_common.h"

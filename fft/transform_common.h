@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "fft/avx2/stages.h"
 #include "fft/transform_stages.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"

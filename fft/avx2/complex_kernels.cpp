@@ -2,7 +2,7 @@
 // first two kernel stages fused into one pass over groups of 16 (or 8) values,
 // later radix-4 stages vectorised over pairs of k. Every function here carries
 // the avx2,fma target itself, so nothing of it leaks into baseline code.
-#include "fft/simd_dispatch.h"
+#include "fft/avx2/stages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

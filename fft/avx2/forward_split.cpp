@@ -1,6 +1,6 @@
 // AVX2/FMA forward split step: the half-length spectrum to the real one, alone
 // or fused with the edge bins and the rotation into the packed layout.
-#include "fft/simd_dispatch.h"
+#include "fft/avx2/stages.h"
 #include "fft/scalar/split_pairs.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -2,7 +2,7 @@
 // or fused with the edge-first rearrangement and the edge bins, reading the
 // spectrum from memory or forming it as the product of two spectra.
 #include "fft/product_inverse.h"
-#include "fft/simd_dispatch.h"
+#include "fft/avx2/stages.h"
 #include "fft/scalar/split_pairs.h"
 
 #if defined(__x86_64__) || defined(__i386__)

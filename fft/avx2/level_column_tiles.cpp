@@ -5,7 +5,7 @@
 // are transformed (still cached), and every later span is one pass down all
 // rows that has only 4 (or 8) lines of a set in flight.
 #include "fft/avx2/level_columns.h"
-#include "fft/simd_dispatch.h"
+#include "fft/avx2/stages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

@@ -2,7 +2,7 @@
 // 1024-value blocks, and a level's column pass by groups of four columns done
 // down the rows (for rows too long for the tiled pass).
 #include "fft/avx2/level_columns.h"
-#include "fft/simd_dispatch.h"
+#include "fft/avx2/stages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "fft/avx2/stages.h"
 #include "fft/simd_dispatch.h"
 
 namespace kestrivox::fft {

@@ -2,6 +2,7 @@
 // After the stage of span L every group of L consecutive values holds the
 // L-point transform of its inputs in natural order.
 #include "fft/transform_stages.h"
+#include "fft/avx2/stages.h"
 #include "fft/simd_dispatch.h"
 
 namespace kestrivox::fft {

@@ -4,6 +4,7 @@
 // kernel with the split or merge step of order 6; a scaled path runs the
 // kernel's scaled twin.
 #include "fft/transform_stages.h"
+#include "fft/avx2/stages.h"
 #include "fft/scalar/packed_layout.h"
 #include "fft/simd_dispatch.h"
 #include "fft/small/kernels.h"
