@@ -4,7 +4,6 @@
 
 #include "array/block_copy.h"
 #include "array/steering_filters.h"
-#include "fft/product_inverse.h"
 
 namespace kestrivox::array {
 
@@ -30,8 +29,8 @@ void ConvolveCompletedBlock(const BlockConvolution& work) {
         // MulPackedSpectra, RealFftInverseInPlace and the copy of the kept
         // half in one (the same bits): the last stage stores the kept half
         // straight into the microphone's block.
-        (void)fft::ProductInverseUpperHalf(work.micFilters[mic], work.inputSpectrum, work.productBuffer,
-                                           work.micBlocks[mic], work.spec, work.work);
+        (void)RealFftProductInverseUpperHalf(work.micFilters[mic], work.inputSpectrum, work.productBuffer,
+                                             work.micBlocks[mic], work.spec, work.work);
     }
 }
 

@@ -1,14 +1,14 @@
 // The product of two packed spectra transformed back, with the product fused
 // into the inverse's first pass on the vector path; the other steps are those
 // of RealFftInverse at orders 7 to 11.
-#include "fft/product_inverse.h"
-
 #include <cstring>
 
 #include "fft/avx2/stages.h"
-#include "fft/transform_stages.h"
+#include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/transform_common.h"
+#include "fft/transform_stages.h"
+#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 
@@ -67,14 +67,19 @@ FftStatus ProductInverseInto(const double* a, const double* b, double* dst, doub
 
 }  // namespace
 
-FftStatus ProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec, void* workBuffer) {
-    return ProductInverseInto(a, b, dst, nullptr, spec, workBuffer);
-}
-
-FftStatus ProductInverseUpperHalf(const double* a, const double* b, double* scratch, double* upper,
-                                  const RealFftSpec* spec, void* workBuffer) {
-    if (upper == nullptr) return FftErrNullPtr;
-    return ProductInverseInto(a, b, scratch, upper, spec, workBuffer);
-}
-
 }  // namespace kestrivox::fft
+
+extern "C" {
+
+FftStatus RealFftProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec,
+                                void* workBuffer) {
+    return kestrivox::fft::ProductInverseInto(a, b, dst, nullptr, spec, workBuffer);
+}
+
+FftStatus RealFftProductInverseUpperHalf(const double* a, const double* b, double* scratch, double* upper,
+                                         const RealFftSpec* spec, void* workBuffer) {
+    if (upper == nullptr) return FftErrNullPtr;
+    return kestrivox::fft::ProductInverseInto(a, b, scratch, upper, spec, workBuffer);
+}
+
+}  // extern "C"

@@ -1,7 +1,7 @@
 /*
  * Real FFT engine: forward and inverse transforms of 2^order real doubles
- * (order 0 to 27) to and from the packed spectrum layout, and the bin-by-bin
- * product of packed spectra.
+ * (order 0 to 27) to and from the packed spectrum layout, the bin-by-bin
+ * product of packed spectra, and the inverse transform of such a product.
  *
  * Packed spectrum of N real values (N doubles):
  *   R(0), R(1), I(1), R(2), I(2), ..., R(N/2-1), I(N/2-1), R(N/2)
@@ -159,6 +159,31 @@ FftStatus RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, void* w
  * length < 1 -> FftErrSize.
  */
 FftStatus MulPackedSpectra(const double* a, const double* b, double* dst, int32_t length);
+
+/*
+ * dst = inverse transform of the product a x b of two packed spectra (N
+ * doubles each), scaled as RealFftInverse: the same bits as
+ * MulPackedSpectra(a, b, dst, N) followed by RealFftInverseInPlace(dst), the
+ * step a block convolution takes once per filter. On the vector path at orders
+ * 7 to 11 (x86-64) the product is formed bin by bin inside the inverse's first
+ * pass, never written out and read back. dst may equal a or b (the two calls
+ * then run as they are). Checks: spec null -> FftErrNullPtr; tag != 9 ->
+ * FftErrSpec; a, b or dst null -> FftErrNullPtr; work area allocation ->
+ * FftErrNoMemory. dst is untouched on error.
+ */
+FftStatus RealFftProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec,
+                                void* workBuffer);
+
+/*
+ * The same when only the upper half of the result is wanted: values N/2 to
+ * N - 1 go to `upper` (N/2 doubles, apart from a, b and scratch); `scratch`
+ * (N doubles) takes the rest of the work and is left holding intermediate
+ * values. The same bits as RealFftProductInverse into scratch followed by a
+ * copy of its upper half. upper null -> FftErrNullPtr, then the checks above
+ * with scratch as dst; upper is untouched on error.
+ */
+FftStatus RealFftProductInverseUpperHalf(const double* a, const double* b, double* scratch, double* upper,
+                                         const RealFftSpec* spec, void* workBuffer);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,6 @@
 // AVX2/FMA inverse merge step: the real spectrum to the half-length one, alone
 // or fused with the edge-first rearrangement and the edge bins, reading the
 // spectrum from memory or forming it as the product of two spectra.
-#include "fft/product_inverse.h"
 #include "fft/avx2/stages.h"
 #include "fft/scalar/split_pairs.h"
 

@@ -39,6 +39,11 @@ void Scale(double factor, double* data, int32_t count);
 // data[i + 1] = data[i] for i = count - 1 down to 0.
 void ShiftUpOne(double* data, int64_t count);
 void Radix2Combine(double* data, int32_t block, const double* table, bool inverse);
+// The product a x b (packed, N = 2M) read in place of the packed spectrum by
+// the edge-first rearrangement, edge bins and merge into Z' in dst; the
+// products round as MulPackedSpectra's vector path rounds them. dst must not
+// be a or b. Either table form, M >= 8.
+void InverseProductMerge(const double* a, const double* b, double* dst, int32_t M, const double* table);
 
 }  // namespace kestrivox::fft::avx2
 

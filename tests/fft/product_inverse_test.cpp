@@ -1,4 +1,4 @@
-// ProductInverse, the inverse transform of a product of packed spectra: the
+// RealFftProductInverse, the inverse transform of a product of packed spectra: the
 // same bits as MulPackedSpectra followed by RealFftInverseInPlace at every
 // order and scaling (the vector path forms the product inside the inverse's
 // first pass), the same statuses, no heap calls, and the convolution theorem
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "fft/product_inverse.h"
 #include "fft/real_fft.h"
 #include "tests/fft/fft_test_util.h"
 
@@ -78,7 +77,7 @@ TEST(ProductInverse, SameBitsAsProductThenInverseAtEveryOrderAndScaling) {
                 const std::vector<double> b = Scaled(RandomDoubles(n, 200 + order), f.scaleSecond);
                 const std::vector<double> want = ProductThenInverse(a, b, spec);
                 std::vector<double> got(static_cast<size_t>(n), 55.0);
-                ASSERT_EQ(ProductInverse(a.data(), b.data(), got.data(), spec.get(), spec.work()), FftOk);
+                ASSERT_EQ(RealFftProductInverse(a.data(), b.data(), got.data(), spec.get(), spec.work()), FftOk);
                 const BitDifference d = CompareBits(got, want);
                 EXPECT_EQ(d.count, 0) << "order " << order << ", " << FlagName(flag) << ", " << f.name << ": "
                                       << d.count << " of " << n << " values differ, first at " << d.first
@@ -98,7 +97,7 @@ TEST(ProductInverse, SameBitsOverManyFiltersIntoOneBuffer) {
     for (int filter = 0; filter < 64; ++filter) {
         const std::vector<double> h = UnitBins(2048, 0.013 * filter - 0.3);
         const std::vector<double> want = ProductThenInverse(h, input, spec);
-        ASSERT_EQ(ProductInverse(h.data(), input.data(), got.data(), spec.get(), spec.work()), FftOk);
+        ASSERT_EQ(RealFftProductInverse(h.data(), input.data(), got.data(), spec.get(), spec.work()), FftOk);
         const BitDifference d = CompareBits(got, want);
         EXPECT_EQ(d.count, 0) << "filter " << filter << ": " << d.count << " values differ, first at " << d.first;
     }
@@ -114,11 +113,11 @@ TEST(ProductInverse, DestinationMayBeEitherFactor) {
         const std::vector<double> want = ProductThenInverse(a, b, spec);
 
         std::vector<double> intoA = a;
-        ASSERT_EQ(ProductInverse(intoA.data(), b.data(), intoA.data(), spec.get(), spec.work()), FftOk);
+        ASSERT_EQ(RealFftProductInverse(intoA.data(), b.data(), intoA.data(), spec.get(), spec.work()), FftOk);
         EXPECT_EQ(CompareBits(intoA, want).count, 0) << "order " << order << ", dst == a";
 
         std::vector<double> intoB = b;
-        ASSERT_EQ(ProductInverse(a.data(), intoB.data(), intoB.data(), spec.get(), spec.work()), FftOk);
+        ASSERT_EQ(RealFftProductInverse(a.data(), intoB.data(), intoB.data(), spec.get(), spec.work()), FftOk);
         EXPECT_EQ(CompareBits(intoB, want).count, 0) << "order " << order << ", dst == b";
     }
 }
@@ -128,7 +127,7 @@ TEST(ProductInverse, FactorsAreOnlyRead) {
     const std::vector<double> a = RandomDoubles(2048, 41);
     const std::vector<double> b = RandomDoubles(2048, 42);
     std::vector<double> a2 = a, b2 = b, out(2048);
-    ASSERT_EQ(ProductInverse(a2.data(), b2.data(), out.data(), spec.get(), spec.work()), FftOk);
+    ASSERT_EQ(RealFftProductInverse(a2.data(), b2.data(), out.data(), spec.get(), spec.work()), FftOk);
     EXPECT_EQ(CompareBits(a2, a).count, 0);
     EXPECT_EQ(CompareBits(b2, b).count, 0);
 }
@@ -140,13 +139,13 @@ TEST(ProductInverse, ChecksAndStatuses) {
     std::vector<double> dst(2048, 9.0);
     const std::vector<double> untouched = dst;
 
-    EXPECT_EQ(ProductInverse(a.data(), b.data(), dst.data(), nullptr, nullptr), FftErrNullPtr);
-    EXPECT_EQ(ProductInverse(nullptr, b.data(), dst.data(), spec.get(), spec.work()), FftErrNullPtr);
-    EXPECT_EQ(ProductInverse(a.data(), nullptr, dst.data(), spec.get(), spec.work()), FftErrNullPtr);
-    EXPECT_EQ(ProductInverse(a.data(), b.data(), nullptr, spec.get(), spec.work()), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverse(a.data(), b.data(), dst.data(), nullptr, nullptr), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverse(nullptr, b.data(), dst.data(), spec.get(), spec.work()), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverse(a.data(), nullptr, dst.data(), spec.get(), spec.work()), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverse(a.data(), b.data(), nullptr, spec.get(), spec.work()), FftErrNullPtr);
     RealFftSpec dead = *spec.get();
     dead.tag = 0;
-    EXPECT_EQ(ProductInverse(a.data(), b.data(), dst.data(), &dead, nullptr), FftErrSpec);
+    EXPECT_EQ(RealFftProductInverse(a.data(), b.data(), dst.data(), &dead, nullptr), FftErrSpec);
     EXPECT_EQ(CompareBits(dst, untouched).count, 0) << "a failed check wrote the destination";
 }
 
@@ -155,7 +154,7 @@ TEST(ProductInverse, NoHeapCallsAtTheModulesOrder) {
     const std::vector<double> a = RandomDoubles(2048, 61), b = RandomDoubles(2048, 62);
     std::vector<double> dst(2048);
     CountHeapCalls count;
-    ASSERT_EQ(ProductInverse(a.data(), b.data(), dst.data(), spec.get(), nullptr), FftOk);
+    ASSERT_EQ(RealFftProductInverse(a.data(), b.data(), dst.data(), spec.get(), nullptr), FftOk);
     EXPECT_EQ(HeapCounter::Mallocs(), 0);
     EXPECT_EQ(HeapCounter::Frees(), 0);
 }
@@ -171,7 +170,7 @@ TEST(ProductInverse, MatchesFftwInverseOfTheProduct) {
         ASSERT_EQ(MulPackedSpectra(a.data(), b.data(), product.data(), static_cast<int32_t>(n)), FftOk);
         const std::vector<double> want = Scaled(FftwInversePacked(product), 1.0 / static_cast<double>(n));
         std::vector<double> got(static_cast<size_t>(n));
-        ASSERT_EQ(ProductInverse(a.data(), b.data(), got.data(), spec.get(), spec.work()), FftOk);
+        ASSERT_EQ(RealFftProductInverse(a.data(), b.data(), got.data(), spec.get(), spec.work()), FftOk);
         const double err = RelativeRms(got, want);
         EXPECT_LT(err, FftwDistanceBound(order)) << "order " << order << ": relative rms " << err;
     }
@@ -190,13 +189,13 @@ TEST(ProductInverseUpperHalf, SameBitsAsTheUpperHalfOfProductInverse) {
             const std::vector<double> a = UnitBins(n, 0.29 + order);
             const std::vector<double> b = RandomDoubles(n, 300 + order);
             std::vector<double> whole(static_cast<size_t>(n));
-            ASSERT_EQ(ProductInverse(a.data(), b.data(), whole.data(), spec.get(), spec.work()), FftOk);
+            ASSERT_EQ(RealFftProductInverse(a.data(), b.data(), whole.data(), spec.get(), spec.work()), FftOk);
             const std::vector<double> want(whole.begin() + half, whole.end());
 
             // One guard value on each side of the kept half.
             std::vector<double> guarded(static_cast<size_t>(half + 2), -3.5);
             std::vector<double> scratch(static_cast<size_t>(n), 55.0);
-            ASSERT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), guarded.data() + 1, spec.get(),
+            ASSERT_EQ(RealFftProductInverseUpperHalf(a.data(), b.data(), scratch.data(), guarded.data() + 1, spec.get(),
                                               spec.work()),
                       FftOk);
             const std::vector<double> got(guarded.begin() + 1, guarded.end() - 1);
@@ -215,21 +214,23 @@ TEST(ProductInverseUpperHalf, ChecksAndStatuses) {
     const std::vector<double> a = RandomDoubles(2048, 81), b = RandomDoubles(2048, 82);
     std::vector<double> scratch(2048), upper(1024, 9.0);
     const std::vector<double> untouched = upper;
-    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), nullptr, spec.get(), spec.work()),
+    EXPECT_EQ(RealFftProductInverseUpperHalf(a.data(), b.data(), scratch.data(), nullptr, spec.get(), spec.work()),
               FftErrNullPtr);
-    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), nullptr, nullptr),
+    EXPECT_EQ(RealFftProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), nullptr, nullptr),
               FftErrNullPtr);
-    EXPECT_EQ(ProductInverseUpperHalf(nullptr, b.data(), scratch.data(), upper.data(), spec.get(), spec.work()),
+    EXPECT_EQ(RealFftProductInverseUpperHalf(nullptr, b.data(), scratch.data(), upper.data(), spec.get(), spec.work()),
               FftErrNullPtr);
-    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), nullptr, upper.data(), spec.get(), spec.work()),
+    EXPECT_EQ(RealFftProductInverseUpperHalf(a.data(), b.data(), nullptr, upper.data(), spec.get(), spec.work()),
               FftErrNullPtr);
     RealFftSpec dead = *spec.get();
     dead.tag = 0;
-    EXPECT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), &dead, nullptr), FftErrSpec);
+    EXPECT_EQ(RealFftProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), &dead, nullptr),
+              FftErrSpec);
     EXPECT_EQ(CompareBits(upper, untouched).count, 0) << "a failed check wrote the kept half";
 
     CountHeapCalls count;
-    ASSERT_EQ(ProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), spec.get(), nullptr), FftOk);
+    ASSERT_EQ(RealFftProductInverseUpperHalf(a.data(), b.data(), scratch.data(), upper.data(), spec.get(), nullptr),
+              FftOk);
     EXPECT_EQ(HeapCounter::Mallocs(), 0);
     EXPECT_EQ(HeapCounter::Frees(), 0);
 }
