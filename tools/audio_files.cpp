@@ -4,9 +4,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "tools/cli_common.h"
 
@@ -74,49 +77,100 @@ bool ContainerHas32BitSize(int container) {
            container == SF_FORMAT_AU;
 }
 
-InputAudio ReadInput(const std::string& path, std::optional<int32_t> channel) {
+namespace {
+// Values per read, whatever the channel count: memory does not grow with the input.
+constexpr sf_count_t ReadChunkValues = 65536;
+// A number after `key` and " : " on some line of libsndfile's log; nothing
+// when no line has it.
+std::optional<long long> LoggedNumber(const std::string& log, const std::string& key) {
+    for (std::size_t at = 0; (at = log.find(key, at)) != std::string::npos; at += key.size()) {
+        if (at != 0 && log[at - 1] != '\n' && log[at - 1] != ' ') continue;
+        std::size_t colon = log.find_first_not_of(' ', at + key.size());
+        if (colon == std::string::npos || log[colon] != ':') continue;
+        char* end = nullptr;
+        long long value = std::strtoll(log.c_str() + colon + 1, &end, 10);
+        if (end != log.c_str() + colon + 1) return value;
+    }
+    return std::nullopt;
+}
+
+// The length the header promises. libsndfile trims a header's length to what
+// the file holds and reports the trimmed one; its log keeps the header's
+// figures: the data chunk's bytes ("data : 96000 (should be 49956)") with the
+// block align for WAV-like files, the COMM chunk's frames for AIFF.
+int64_t HeaderFrames(SNDFILE* file, int64_t frames) {
+    std::string log(16384, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    log.resize(std::strlen(log.c_str()));
+    int64_t promised = frames;
+    if (log.find("(should be") == std::string::npos) return promised;
+    std::optional<long long> data = LoggedNumber(log, "data"), align = LoggedNumber(log, "Block Align");
+    if (data && align && *align > 0) promised = std::max<int64_t>(promised, *data / *align);
+    if (std::optional<long long> comm = LoggedNumber(log, "Frames")) promised = std::max<int64_t>(promised, *comm);
+    return promised;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path, std::optional<int32_t> channel) : name_("'" + path + "'") {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw RuntimeError("cannot read '" + path + "': " + std::strerror(errno));
     if (S_ISDIR(st.st_mode)) throw RuntimeError("cannot read '" + path + "': it is a directory");
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        throw RuntimeError("cannot read '" + path + "': " + sf_strerror(nullptr));
-    struct Closer {
-        SNDFILE* f;
-        ~Closer() { sf_close(f); }
-    } closer{file};
+    if (file == nullptr) throw RuntimeError("cannot read '" + path + "': " + sf_strerror(nullptr));
+    sndfile_ = file;
+    try {
+        Start(path, info, channel);
+    } catch (...) {
+        sf_close(file);
+        sndfile_ = nullptr;
+        throw;
+    }
+}
 
-    InputAudio audio;
-    audio.rate = info.samplerate;
-    audio.channels = info.channels;
+void InputFile::Start(const std::string& path, const SF_INFO& info, std::optional<int32_t> channel) {
+    rate_ = info.samplerate;
+    channels_ = info.channels;
+    seekable_ = info.seekable != 0;
     if (info.samplerate <= 0) throw RuntimeError("'" + path + "' has no valid sample rate");
     if (info.channels > 1 && !channel)
         throw RuntimeError("'" + path + "' has " + std::to_string(info.channels) +
                            " channels; choose one with --channel K (1 to " + std::to_string(info.channels) + ")");
-    audio.channel = channel.value_or(1);
-    if (audio.channel < 1 || audio.channel > info.channels)
-        throw RuntimeError("'" + path + "' has no channel " + std::to_string(audio.channel) + " (it has " +
+    channel_ = channel.value_or(1);
+    if (channel_ < 1 || channel_ > info.channels)
+        throw RuntimeError("'" + path + "' has no channel " + std::to_string(channel_) + " (it has " +
                            std::to_string(info.channels) + ")");
-    if (info.frames <= 0)
-        throw RuntimeError("'" + path + "' holds no samples; there is nothing to process");
+    if (info.frames <= 0) throw RuntimeError("'" + path + "' holds no samples; there is nothing to process");
+    // A stream whose header gives no length reads as SF_COUNT_MAX frames.
+    promised_ = info.frames == SF_COUNT_MAX ? -1 : HeaderFrames(static_cast<SNDFILE*>(sndfile_), info.frames);
+    chunk_ = std::max<int64_t>(1, ReadChunkValues / channels_);
+    block_.resize(static_cast<std::size_t>(chunk_) * static_cast<std::size_t>(channels_));
+}
 
-    audio.samples.reserve(static_cast<std::size_t>(info.frames));
-    constexpr sf_count_t Chunk = 8192;
-    std::vector<double> block(static_cast<std::size_t>(Chunk * info.channels));
-    for (;;) {
-        sf_count_t got = sf_readf_double(file, block.data(), Chunk);
-        if (got <= 0) break;
-        for (sf_count_t f = 0; f < got; ++f)
-            audio.samples.push_back(block[static_cast<std::size_t>(f * info.channels + audio.channel - 1)]);
+InputFile::~InputFile() {
+    if (sndfile_ != nullptr) sf_close(static_cast<SNDFILE*>(sndfile_));
+}
+
+int64_t InputFile::Read(double* out, int64_t count) {
+    auto* file = static_cast<SNDFILE*>(sndfile_);
+    const sf_count_t want = std::min<sf_count_t>(count, chunk_);
+    if (want <= 0) return 0;
+    const sf_count_t got = sf_readf_double(file, block_.data(), want);
+    if (sf_error(file) != SF_ERR_NO_ERROR) throw RuntimeError("cannot read " + name_ + ": " + sf_strerror(file));
+    for (sf_count_t f = 0; f < got; ++f) {
+        const double x = block_[static_cast<std::size_t>(f * channels_ + channel_ - 1)];
+        if (!std::isfinite(x)) throw RuntimeError(name_ + " holds samples that are not finite numbers");
+        out[f] = x;
     }
-    if (sf_error(file) != SF_ERR_NO_ERROR)
-        throw RuntimeError("cannot read '" + path + "': " + sf_strerror(file));
-    if (audio.samples.empty()) throw RuntimeError("'" + path + "' holds no samples; there is nothing to process");
-    for (double x : audio.samples)
-        if (!std::isfinite(x)) throw RuntimeError("'" + path + "' holds samples that are not finite numbers");
-    return audio;
+    return got > 0 ? static_cast<int64_t>(got) : 0;
+}
+
+void InputFile::Rewind() {
+    if (sf_seek(static_cast<SNDFILE*>(sndfile_), 0, SEEK_SET) != 0)
+        throw RuntimeError("cannot read " + name_ + " a second time: " +
+                           sf_strerror(static_cast<SNDFILE*>(sndfile_)));
 }
 
 int ContainerFor(const std::string& path, int32_t channels) {

@@ -1,5 +1,5 @@
-// Audio files through libsndfile: one channel of an input file as doubles, and
-// a multichannel output file that appears only when it is complete.
+// Audio files through libsndfile: one channel of an input file read in chunks,
+// and a multichannel output file that appears only when it is complete.
 #ifndef KESTRIVOX_TOOLS_AUDIO_FILES_H
 #define KESTRIVOX_TOOLS_AUDIO_FILES_H
 
@@ -10,20 +10,45 @@
 #include <vector>
 
 #include "tools/pending_file.h"
+#include "tools/signal_source.h"
+
+struct SF_INFO;  // libsndfile's header record
 
 namespace kestrivox::tools {
 
-struct InputAudio {
-    std::vector<double> samples;  // the chosen channel; integer formats scaled to [-1, 1)
-    int32_t rate = 0;
-    int32_t channels = 0;         // in the file
-    int32_t channel = 1;          // the one taken, from 1
-};
+// Channel `channel` (from 1) of an audio file, as doubles (integer formats
+// scaled to [-1, 1)); a mono file needs no choice.
+class InputFile : public SignalSource {
+public:
+    // Opens `path` and reads its header. Throws RuntimeError for a missing or
+    // unreadable file, a multichannel file without a channel choice, a channel
+    // the file lacks, and a header that promises no samples.
+    InputFile(const std::string& path, std::optional<int32_t> channel);
+    ~InputFile() override;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
-// Reads channel `channel` (from 1) of `path`; a mono file needs no choice.
-// Throws RuntimeError for a missing or unreadable file, a multichannel file
-// without a channel choice, a channel the file lacks, and a file without samples.
-InputAudio ReadInput(const std::string& path, std::optional<int32_t> channel);
+    // RuntimeError for a read error and for a sample that is not a finite number.
+    int64_t Read(double* out, int64_t count) override;
+    int64_t promisedLength() const override { return promised_; }
+    bool CanRewind() const override { return seekable_; }
+    void Rewind() override;
+    int32_t rate() const override { return rate_; }
+    const std::string& name() const override { return name_; }
+
+private:
+    void Start(const std::string& path, const ::SF_INFO& info, std::optional<int32_t> channel);
+
+    void* sndfile_ = nullptr;  // SNDFILE*
+    std::string name_;
+    int32_t rate_ = 0;
+    int32_t channels_ = 0;
+    int32_t channel_ = 1;
+    int64_t promised_ = -1;
+    bool seekable_ = false;
+    int64_t chunk_ = 1;          // frames per read
+    std::vector<double> block_;  // one chunk of interleaved frames
+};
 
 enum class SampleFormat { Float, Double, Pcm16, Pcm24 };
 const char* SampleFormatName(SampleFormat format);

@@ -58,24 +58,23 @@ int RunDemo(const std::vector<std::string>& args) {
     job.outputPath = parsed.Value("--output").value_or(DemoOutput);
     if (!parsed.Has("--no-plot")) job.plotPath = parsed.Value("--plot").value_or(DemoPlot);
     ContainerFor(job.outputPath, 1);
-    job.rate = DemoRate;
-    job.input = MakeDemoSignal(DemoRate);
+    job.input = std::make_unique<MemorySource>(MakeDemoSignal(DemoRate), DemoRate, "the demo signal");
 
     ProcessReport report = RunProcessJob(job);
     if (job.quiet) return ExitOk;
     const ArrayState& s = report.state;
-    std::printf("kestrivox demo: %s\n", DemoSignalDescription(job.rate).c_str());
+    std::printf("kestrivox demo: %s\n", DemoSignalDescription(DemoRate).c_str());
     std::printf("  module:  %s\n", report.modulePath.c_str());
     std::printf("  array:   %d microphones, %g m apart, source at %g degrees, %s layout, sweep %s\n", s.mics,
                 s.spacing, s.direction, s.serial ? "Serial" : "Parallel", s.sweepName.c_str());
     std::printf("  delays:  %.4g samples (%.4g ms) between neighbouring microphones, %.4g samples at Mic[%d]\n",
-                report.delayStep, report.delayStep * 1000.0 / job.rate, report.delayStep * (s.mics - 1), s.mics - 1);
+                report.delayStep, report.delayStep * 1000.0 / DemoRate, report.delayStep * (s.mics - 1), s.mics - 1);
     std::printf("  latency: %lld samples%s; %lld samples of silence fed after the input\n",
                 static_cast<long long>(host::EffectLatency), job.align ? " (removed with --align)" : "",
                 static_cast<long long>(report.flush));
     std::printf("  wrote %s: %d channels, %s, %lld frames (%.3f s) at %d Hz\n", job.outputPath.c_str(), s.mics,
                 SampleFormatName(job.format), static_cast<long long>(report.framesWritten),
-                static_cast<double>(report.framesWritten) / job.rate, job.rate);
+                static_cast<double>(report.framesWritten) / DemoRate, DemoRate);
     if (job.plotPath) std::printf("  wrote %s\n", job.plotPath->c_str());
     if (job.trackPath) std::printf("  wrote %s\n", job.trackPath->c_str());
     return ExitOk;

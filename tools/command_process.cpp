@@ -19,13 +19,17 @@ void PrintHelp() {
         "latency of 1536 samples (remove it with --align). After the input, silence is fed until every\n"
         "microphone's delayed signal has come out: OUT holds the input length plus 1536 samples plus\n"
         "the largest delay (rounded up), plus 512 samples when the delays are fractional.\n\n"
+        "IN is read and OUT written a chunk at a time: memory does not grow with the input's length.\n"
+        "An OUT larger than its file type holds (WAV, AIFF and AU: 4 GB) is refused before IN is read,\n"
+        "from the length IN's header gives.\n\n"
         "The type of OUT follows its extension: .wav, .flac (pcm16/pcm24 only), .aiff, .caf, .w64,\n"
         ".rf64, .au. OUT is written under a temporary name in its folder and renamed when complete,\n"
         "so a failed run leaves no partial file.\n\n"
         "Input:\n"
         "  --channel K         use channel K (1 = first) of a multichannel input; required when IN has\n"
         "                      more than one channel\n"
-        "  An input without samples is refused (exit 1): there is no signal to delay.\n\n"
+        "  An input without samples is refused (exit 1): there is no signal to delay. An input shorter\n"
+        "  than its header says is processed as far as it goes, with a warning giving both lengths.\n\n"
         "%s\n"
         "Examples:\n"
         "  kestrivox process speech.wav array.wav --mics 8 --spacing 0.05 --direction 30\n"
@@ -59,9 +63,7 @@ int RunProcess(const std::vector<std::string>& args) {
     job.outputPath = names[1];
     ContainerFor(job.outputPath, 1);  // an unknown extension is a usage error, found now
 
-    InputAudio audio = ReadInput(names[0], channel);
-    job.input = std::move(audio.samples);
-    job.rate = audio.rate;
+    job.input = std::make_unique<InputFile>(names[0], channel);
     RunProcessJob(job);
     return ExitOk;
 }

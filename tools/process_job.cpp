@@ -7,6 +7,7 @@
 #include <span>
 
 #include "host/effect_facts.h"
+#include "tools/array_engine.h"
 #include "tools/progress_bar.h"
 #include "tools/svg_plot.h"
 #include "tools/text_output.h"
@@ -20,16 +21,30 @@ constexpr int64_t PlotMaxWindow = 4096;
 constexpr int64_t PlotLead = 48;   // samples shown before the earliest expected onset
 constexpr int64_t PlotTrail = 208; // and after the latest
 constexpr double OnsetFraction = 0.25;
+constexpr int64_t ScanChunk = 8192;         // samples per read when looking for the onset
+constexpr int64_t WriteChunkValues = 65536; // interleaved values per write, whatever the microphone count
 constexpr double MaxPlainDelay = 511.0;  // the filters' window holds delays -512 to 511
 
-// First sample reaching OnsetFraction of the peak; 0 for silence.
-int64_t FirstOnset(const std::vector<double>& x) {
+// First sample reaching OnsetFraction of the peak; 0 for silence. Reads the
+// source twice (the peak, then the onset) and leaves it at its start.
+int64_t FirstOnset(SignalSource& source) {
+    std::vector<double> chunk(ScanChunk);
     double peak = 0.0;
-    for (double v : x) peak = std::max(peak, std::fabs(v));
+    for (int64_t got; (got = source.Read(chunk.data(), ScanChunk)) > 0;)
+        for (int64_t i = 0; i < got; ++i) peak = std::max(peak, std::fabs(chunk[static_cast<std::size_t>(i)]));
+    source.Rewind();
     if (peak == 0.0) return 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::fabs(x[i]) >= OnsetFraction * peak) return static_cast<int64_t>(i);
-    return 0;
+    int64_t onset = 0;
+    for (int64_t pos = 0, got; (got = source.Read(chunk.data(), ScanChunk)) > 0; pos += got) {
+        auto hit = std::find_if(chunk.begin(), chunk.begin() + got,
+                                [&](double v) { return std::fabs(v) >= OnsetFraction * peak; });
+        if (hit != chunk.begin() + got) {
+            onset = pos + (hit - chunk.begin());
+            break;
+        }
+    }
+    source.Rewind();
+    return onset;
 }
 
 // Each microphone's filter: an impulse through a second effect with the same
@@ -72,7 +87,9 @@ std::string Number(double v, int digits = -1) {
 
 ProcessReport RunProcessJob(const ProcessJob& job) {
     ProcessReport report;
-    ArraySession session(LocateModule(job.moduleOption), job.frame, job.rate);
+    SignalSource& input = *job.input;
+    const int32_t rate = input.rate();
+    ArraySession session(LocateModule(job.moduleOption), job.frame, rate);
     report.modulePath = session.modulePath();
     report.state = session.Apply(job.array, true);
     const ArrayState& s = report.state;
@@ -81,9 +98,9 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         throw RuntimeError("the effect reports " + std::to_string(host.micCount()) + " microphone pins for " +
                            std::to_string(s.mics) + " microphones");
 
-    report.delayStep = host::DelayStep(s.spacing, s.direction, job.rate);
-    report.wholeDelays = host::WholeSampleDelays(s.mics, s.spacing, s.direction, job.rate);
-    report.flush = host::FlushLength(s.mics, s.spacing, s.direction, job.rate);
+    report.delayStep = host::DelayStep(s.spacing, s.direction, rate);
+    report.wholeDelays = host::WholeSampleDelays(s.mics, s.spacing, s.direction, rate);
+    report.flush = host::FlushLength(s.mics, s.spacing, s.direction, rate);
     const double largest = (s.mics - 1) * report.delayStep;
     if (largest > MaxPlainDelay)
         Warn("the largest microphone delay is " + Number(largest, 1) +
@@ -91,20 +108,24 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     if (s.sweepValue != 0)
         Warn("the source sweeps (" + s.sweepName + "); delays change during the output");
 
-    const int64_t inputLength = static_cast<int64_t>(job.input.size());
-    const int64_t total = inputLength + report.flush;
+    // The length the header promises bounds the output; the type must hold it.
+    const int64_t promised = input.promisedLength();
     const int64_t skip = job.align ? host::EffectLatency : 0;
-    const int64_t outputLength = total - skip;
-
     int container = ContainerFor(job.outputPath, s.mics);
-    if (ContainerHas32BitSize(container) &&
-        outputLength * s.mics * BytesPerSample(job.format) > Max32BitContainerBytes)
-        throw RuntimeError("'" + job.outputPath + "' would need " +
-                           Number(static_cast<double>(outputLength * s.mics * BytesPerSample(job.format)) / 1e9, 1) +
-                           " GB, more than this file type holds; write a .w64, .rf64 or .caf file");
+    if (promised >= 0 && ContainerHas32BitSize(container)) {
+        const long double bytes = static_cast<long double>(promised + report.flush - skip) * s.mics *
+                                  BytesPerSample(job.format);
+        if (bytes > static_cast<long double>(Max32BitContainerBytes))
+            throw RuntimeError("'" + job.outputPath + "' would need " + Number(static_cast<double>(bytes / 1e9), 1) +
+                               " GB for the " + std::to_string(promised) + " samples " + input.name() +
+                               " promises, more than this file type holds; write a .w64, .rf64 or .caf file");
+    }
+    if (job.plotPath && !input.CanRewind())
+        throw RuntimeError("--plot reads the input twice (to find its first onset), and " + input.name() +
+                           " cannot be read again; leave out --plot or give a file");
 
     // Every destination is opened before the work starts, so a bad one fails fast.
-    AudioWriter writer(job.outputPath, s.mics, job.rate, job.format);
+    AudioWriter writer(job.outputPath, s.mics, rate, job.format);
     std::unique_ptr<TextOutput> track;
     if (job.trackPath) {
         track = std::make_unique<TextOutput>(*job.trackPath);
@@ -115,50 +136,69 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
 
     // The plot window, in output samples before alignment.
     std::vector<int32_t> plotted = PlottedMics(s.mics, PlotRowLimit);
-    const int64_t onset = FirstOnset(job.input);
+    const int64_t onset = job.plotPath ? FirstOnset(input) : 0;
     double lowDelay = 0.0, highDelay = 0.0;
     for (int32_t mic : plotted) {
-        double d = host::MicDelay(mic, s.spacing, s.direction, job.rate);
+        double d = host::MicDelay(mic, s.spacing, s.direction, rate);
         lowDelay = std::min(lowDelay, d);
         highDelay = std::max(highDelay, d);
     }
     const int64_t windowStart = std::max<int64_t>(
         skip, onset + host::EffectLatency + static_cast<int64_t>(std::floor(lowDelay)) - PlotLead);
     const int64_t windowEnd = std::min<int64_t>(
-        {total, onset + host::EffectLatency + static_cast<int64_t>(std::ceil(highDelay)) + PlotTrail,
-         windowStart + PlotMaxWindow});
+        onset + host::EffectLatency + static_cast<int64_t>(std::ceil(highDelay)) + PlotTrail, windowStart + PlotMaxWindow);
     std::vector<std::vector<double>> captured(plotted.size());
 
-    // The main loop: one host frame per call, the input then silence.
+    // The main loop: one host frame per call, the input as it is read, then
+    // silence; the end is known once the input runs out.
     host.SetLogging(false);
     host.Reset();
+    HostEngine engine(host);
     const int32_t frame = job.frame;
+    const int64_t rowsPerWrite = std::clamp<int64_t>(WriteChunkValues / s.mics, 1, frame);
     std::vector<double> in(static_cast<std::size_t>(frame), 0.0);
-    std::vector<double> interleaved(static_cast<std::size_t>(frame) * static_cast<std::size_t>(s.mics));
+    std::vector<double> interleaved(static_cast<std::size_t>(rowsPerWrite) * static_cast<std::size_t>(s.mics));
     std::vector<std::span<const double>> outs(static_cast<std::size_t>(s.mics));
-    ProgressBar progress(total, job.rate, ProgressBar::Wanted(inputLength, job.rate, job.quiet));
+    const int64_t expected = promised >= 0 ? promised : 0;
+    ProgressBar progress(expected + report.flush, rate, ProgressBar::Wanted(expected, rate, job.quiet));
+    bool inputEnded = false;
+    int64_t inputLength = 0;
+    int64_t total = INT64_MAX;
     for (int64_t pos = 0; pos < total; pos += frame) {
-        int64_t available = std::clamp<int64_t>(inputLength - pos, 0, frame);
-        std::fill(in.begin(), in.end(), 0.0);
-        if (available > 0) std::copy_n(job.input.begin() + pos, available, in.begin());
-        host.Process(in.data(), frame);
-        for (int32_t m = 0; m < s.mics; ++m) outs[static_cast<std::size_t>(m)] = host.MicOutput(m);
+        int64_t got = inputEnded ? 0 : ReadFull(input, in.data(), frame);
+        std::fill(in.begin() + got, in.end(), 0.0);
+        if (!inputEnded) {
+            inputLength += got;
+            if (got < frame) {
+                inputEnded = true;
+                total = inputLength + report.flush;
+                if (inputLength == 0)
+                    throw RuntimeError(input.name() + " holds no samples; there is nothing to process");
+            }
+        }
+        engine.Process(in.data(), frame);
+        for (int32_t m = 0; m < s.mics; ++m) outs[static_cast<std::size_t>(m)] = engine.MicOutput(m);
 
-        const int64_t first = std::max(pos, skip), last = std::min(pos + frame, total);
-        for (int64_t t = first; t < last; ++t)
-            for (int32_t m = 0; m < s.mics; ++m)
-                interleaved[static_cast<std::size_t>((t - first) * s.mics + m)] =
-                    outs[static_cast<std::size_t>(m)][static_cast<std::size_t>(t - pos)];
-        if (last > first) writer.Write(interleaved.data(), last - first);
+        const int64_t last = std::min(pos + frame, total);
+        for (int64_t first = std::max(pos, skip); first < last; first += rowsPerWrite) {
+            const int64_t rows = std::min(rowsPerWrite, last - first);
+            for (int64_t t = first; t < first + rows; ++t)
+                for (int32_t m = 0; m < s.mics; ++m)
+                    interleaved[static_cast<std::size_t>((t - first) * s.mics + m)] =
+                        outs[static_cast<std::size_t>(m)][static_cast<std::size_t>(t - pos)];
+            writer.Write(interleaved.data(), rows);
+        }
 
-        for (int64_t t = std::max(pos, windowStart); t < std::min(pos + frame, windowEnd); ++t)
+        for (int64_t t = std::max(pos, windowStart); t < std::min(last, windowEnd); ++t)
             for (std::size_t r = 0; r < plotted.size(); ++r)
                 captured[r].push_back(outs[static_cast<std::size_t>(plotted[r])][static_cast<std::size_t>(t - pos)]);
         if (track)
-            std::fprintf(track->stream(), "%.6f,%.10g\n", static_cast<double>(pos) / job.rate, host.DirectionValue());
+            std::fprintf(track->stream(), "%.6f,%.10g\n", static_cast<double>(pos) / rate, engine.Direction());
         progress.Update(pos + frame);
     }
     progress.Finish();
+    report.inputFrames = inputLength;
+    report.promisedFrames = promised;
 
     if (plotFile) {
         PlotData plot;
@@ -166,14 +206,14 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
                      " m apart, source at " + Number(s.direction) + " degrees";
         plot.subtitle = Number(report.delayStep, 3) + " samples between neighbouring microphones; " +
                         (job.align ? "latency removed (--align)" : "outputs include the 1536-sample latency");
-        plot.rate = job.rate;
+        plot.rate = rate;
         plot.referenceOnset = static_cast<double>(onset + host::EffectLatency - windowStart);
-        std::vector<std::vector<double>> impulses = MeasureImpulses(session, s, plotted, job.rate);
+        std::vector<std::vector<double>> impulses = MeasureImpulses(session, s, plotted, rate);
         for (std::size_t r = 0; r < plotted.size(); ++r) {
             PlotRow row;
             row.mic = plotted[r];
             row.wave = std::move(captured[r]);
-            double d = host::MicDelay(row.mic, s.spacing, s.direction, job.rate);
+            double d = host::MicDelay(row.mic, s.spacing, s.direction, rate);
             row.expectedOnset = static_cast<double>(onset + host::EffectLatency - windowStart) + d;
             row.impulse = std::move(impulses[r]);
             row.expectedTap = 512.0 + d;
@@ -187,6 +227,10 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     if (plotFile) plotFile->Finish();
     report.framesWritten = writer.framesWritten();
     report.clippedSamples = writer.clippedSamples();
+    if (promised >= 0 && inputLength < promised)
+        Warn(input.name() + " is shorter than its header says: " + std::to_string(promised) +
+             " frames promised, " + std::to_string(inputLength) + " read; the output holds what was read");
+
     if (report.clippedSamples > 0)
         Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath +
              "' (" + SampleFormatName(job.format) + "); use --format float to keep them");

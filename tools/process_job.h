@@ -3,6 +3,7 @@
 #define KESTRIVOX_TOOLS_PROCESS_JOB_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tools/array_session.h"
 #include "tools/audio_files.h"
 #include "tools/cli_common.h"
+#include "tools/signal_source.h"
 
 namespace kestrivox::tools {
 
@@ -17,8 +19,7 @@ inline constexpr int32_t DefaultFrame = 1024;
 inline constexpr int32_t MaxFrame = 1 << 20;
 
 struct ProcessJob {
-    std::vector<double> input;
-    int32_t rate = 48000;
+    std::unique_ptr<SignalSource> input;  // read once (twice with a plot); its rate is the output's
     std::string outputPath;
     std::optional<std::string> plotPath;
     std::optional<std::string> trackPath;
@@ -35,14 +36,17 @@ struct ProcessReport {
     std::string modulePath;
     int64_t framesWritten = 0;
     int64_t clippedSamples = 0;
+    int64_t inputFrames = 0;       // read from the input
+    int64_t promisedFrames = -1;   // what its header said, -1 when it said nothing
     double delayStep = 0.0;  // samples between neighbouring microphones
     bool wholeDelays = true;
     int64_t flush = 0;       // samples fed after the input
 };
 
 // Loads the module, sets the array, streams the input (then the flush) through
-// Process frame by frame, and writes the output, the direction track and the
-// plot; each file appears only when everything succeeded.
+// Process frame by frame, reading and writing a chunk at a time, and writes
+// the output, the direction track and the plot; each file appears only when
+// everything succeeded.
 ProcessReport RunProcessJob(const ProcessJob& job);
 
 // The options `process` and `demo` share, and reading them into a job.

@@ -15,6 +15,7 @@ struct ToolResult {
     int exitCode = -1;
     std::string out;  // stdout
     std::string err;  // stderr
+    long peakKilobytes = 0;  // the program's largest resident set
 };
 
 // Runs `kestrivox args...` in `folder` with the environment changes in `env`

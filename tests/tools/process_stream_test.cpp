@@ -1,0 +1,111 @@
+// `kestrivox process` over the whole length of its input and nothing more in
+// memory: memory does not grow with the input, and an input shorter than its
+// header is told.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/signals.h"
+#include "tests/tools/tool_runner.h"
+
+namespace kestrivox::testing {
+namespace {
+
+constexpr int32_t Rate = 48000;
+
+class ProcessStream : public ::testing::Test {
+protected:
+    ToolResult Process(const std::string& in, const std::string& out, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"process", in, out, "--module", KESTRIVOX_MODULE_PATH};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunTool(args, folder.path());
+    }
+    ScratchFolder folder;
+};
+
+// A 16-bit sine of `seconds`, written a second at a time (the test keeps no copy).
+void WriteLongSine(const std::string& path, int seconds) {
+    SF_INFO info{};
+    info.samplerate = Rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<double> second = Sine(Rate, Rate, 440, 0.3);  // whole periods: seconds join smoothly
+    for (int s = 0; s < seconds; ++s) sf_writef_double(f, second.data(), Rate);
+    sf_close(f);
+}
+
+TEST_F(ProcessStream, MemoryDoesNotGrowWithTheInputLength) {
+    // Holding 5 minutes as doubles alone would take 115 MB.
+    WriteLongSine(folder / "short.wav", 10);
+    WriteLongSine(folder / "long.wav", 300);
+    ToolResult shortRun = Process("short.wav", "short-out.wav", {"--mics", "2", "--format", "pcm16"});
+    ASSERT_EQ(shortRun.exitCode, 0) << shortRun.err;
+    ToolResult longRun = Process("long.wav", "long-out.wav", {"--mics", "2", "--format", "pcm16"});
+    ASSERT_EQ(longRun.exitCode, 0) << longRun.err;
+    EXPECT_EQ(ReadAudio(folder / "long-out.wav").frames(), 300 * Rate + Latency);
+    EXPECT_LT(longRun.peakKilobytes, 64 * 1024) << "peak resident set of the 5-minute run in KB";
+    EXPECT_LT(longRun.peakKilobytes - shortRun.peakKilobytes, 16 * 1024)
+        << "5 minutes: " << longRun.peakKilobytes << " KB, 10 seconds: " << shortRun.peakKilobytes << " KB";
+}
+
+TEST_F(ProcessStream, AnOutputTheFileTypeCannotHoldIsRefusedFromTheHeader) {
+    // A header that promises 2^30 frames over 1000 real ones: 4 mics of floats need 17 GB,
+    // which a WAV cannot hold; the refusal comes before the input is read.
+    WriteAudio(folder / "in.wav", {Rate, {Sine(1000, Rate, 300)}});
+    {
+        std::FILE* f = std::fopen((folder / "in.wav").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::vector<unsigned char> bytes(4096);
+        std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+        std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        std::size_t data = head.find("data");
+        ASSERT_NE(data, std::string::npos);
+        const uint32_t claimed = (1u << 30) * 4u - 4u;  // bytes of 2^30 float samples, almost
+        unsigned char size[4] = {static_cast<unsigned char>(claimed), static_cast<unsigned char>(claimed >> 8),
+                                 static_cast<unsigned char>(claimed >> 16), static_cast<unsigned char>(claimed >> 24)};
+        std::fseek(f, static_cast<long>(data + 4), SEEK_SET);
+        std::fwrite(size, 1, 4, f);
+        std::fclose(f);
+    }
+    const std::vector<std::string> before = folder.List();
+    ToolResult r = Process("in.wav", "out.wav", {});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("more than this file type holds; write a .w64, .rf64 or .caf file"), std::string::npos)
+        << r.err;
+    EXPECT_LT(r.peakKilobytes, 64 * 1024);
+    EXPECT_EQ(folder.List(), before);
+}
+
+TEST_F(ProcessStream, AnInputShorterThanItsHeaderIsTold) {
+    // 24000 frames promised, the file cut after 10000 (16-bit mono: 2 bytes a frame).
+    WriteAudio(folder / "in.wav", {Rate, {Sine(24000, Rate, 300)}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteAudio(folder / "in.aiff", {Rate, {Sine(24000, Rate, 300)}}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    for (const char* name : {"in.wav", "in.aiff"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((folder / name).c_str(), &st), 0);
+        const off_t header = st.st_size - 2 * 24000;
+        ASSERT_EQ(::truncate((folder / name).c_str(), header + 2 * 10000), 0);
+    }
+    for (const char* name : {"in.wav", "in.aiff"}) {
+        ToolResult r = Process(name, "out.wav", {"--mics", "2"});
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("kestrivox: warning: '" + std::string(name) +
+                             "' is shorter than its header says: 24000 frames promised, 10000 read"),
+                  std::string::npos)
+            << name << ": " << r.err;
+        EXPECT_EQ(ReadAudio(folder / "out.wav").frames(), 10000 + Latency) << name;
+    }
+    WriteAudio(folder / "whole.wav", {Rate, {Sine(24000, Rate, 300)}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ToolResult r = Process("whole.wav", "out.wav", {"--mics", "2"});
+    EXPECT_EQ(r.err, "") << "a complete file: no warning";
+}
+
+}  // namespace
+}  // namespace kestrivox::testing
