@@ -100,7 +100,9 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
 
     report.delayStep = host::DelayStep(s.spacing, s.direction, rate);
     report.wholeDelays = host::WholeSampleDelays(s.mics, s.spacing, s.direction, rate);
-    report.flush = host::FlushLength(s.mics, s.spacing, s.direction, rate);
+    // A sweep can take the source anywhere, so its tail is the one of the widest direction.
+    report.flush = s.sweepValue != 0 ? host::FlushLength(s.mics, s.spacing, 90.0, rate)
+                                     : host::FlushLength(s.mics, s.spacing, s.direction, rate);
     const double largest = (s.mics - 1) * report.delayStep;
     if (largest > MaxPlainDelay)
         Warn("the largest microphone delay is " + Number(largest, 1) +

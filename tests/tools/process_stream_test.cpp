@@ -1,12 +1,13 @@
 // `kestrivox process` over the whole length of its input and nothing more in
-// memory: memory does not grow with the input, and an input shorter than its
-// header is told.
+// memory: memory does not grow with the input, a sweep keeps its tail, and an
+// input shorter than its header is told.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ void WriteLongSine(const std::string& path, int seconds) {
     std::vector<double> second = Sine(Rate, Rate, 440, 0.3);  // whole periods: seconds join smoothly
     for (int s = 0; s < seconds; ++s) sf_writef_double(f, second.data(), Rate);
     sf_close(f);
+}
+
+double Energy(const std::vector<double>& x) {
+    double e = 0;
+    for (double v : x) e += v * v;
+    return e;
 }
 
 TEST_F(ProcessStream, MemoryDoesNotGrowWithTheInputLength) {
@@ -81,6 +88,21 @@ TEST_F(ProcessStream, AnOutputTheFileTypeCannotHoldIsRefusedFromTheHeader) {
         << r.err;
     EXPECT_LT(r.peakKilobytes, 64 * 1024);
     EXPECT_EQ(folder.List(), before);
+}
+
+TEST_F(ProcessStream, ASweepKeepsTheTailOfEveryMicrophone) {
+    // An impulse on the last sample: the sweep has turned the source far from
+    // where it started, so the last microphones' copies come out late.
+    std::vector<double> x(5 * Rate, 0.0);
+    x.back() = 1.0;
+    WriteAudio(folder / "in.wav", {Rate, {x}});
+    ToolResult r = Process("in.wav", "out.wav",
+                           {"--mics", "16", "--spacing", "0.05", "--sweep", "fast", "--format", "double"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Audio out = ReadAudio(folder / "out.wav");
+    ASSERT_EQ(out.channels.size(), 16u);
+    for (int m = 0; m < 16; ++m)
+        EXPECT_NEAR(Energy(out.channels[static_cast<std::size_t>(m)]), 1.0, 0.01) << "Mic[" << m << "]";
 }
 
 TEST_F(ProcessStream, AnInputShorterThanItsHeaderIsTold) {
