@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "tools/cli_common.h"
@@ -78,6 +79,7 @@ bool ContainerHas32BitSize(int container) {
 }
 
 namespace {
+constexpr double FloatLimit = std::numeric_limits<float>::max();
 // Values per read, whatever the channel count: memory does not grow with the input.
 constexpr sf_count_t ReadChunkValues = 65536;
 // A number after `key` and " : " on some line of libsndfile's log; nothing
@@ -187,7 +189,9 @@ int ContainerFor(const std::string& path, int32_t channels) {
 }
 
 AudioWriter::AudioWriter(const std::string& path, int32_t channels, int32_t rate, SampleFormat format)
-    : channels_(channels), pcm_(format == SampleFormat::Pcm16 || format == SampleFormat::Pcm24) {
+    : channels_(channels),
+      pcm_(format == SampleFormat::Pcm16 || format == SampleFormat::Pcm24),
+      float_(format == SampleFormat::Float) {
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     int container = ContainerFor(path, channels);
@@ -212,10 +216,13 @@ AudioWriter::~AudioWriter() {
 }
 
 void AudioWriter::Write(const double* interleaved, int64_t frames) {
-    if (pcm_) {
-        const int64_t n = frames * channels_;
-        for (int64_t i = 0; i < n; ++i)
-            if (std::fabs(interleaved[i]) > 1.0) ++clipped_;
+    const int64_t n = frames * channels_;
+    for (int64_t i = 0; i < n; ++i) {
+        // Beyond the float range a float sample turns infinite when written.
+        if (!std::isfinite(interleaved[i]) || (float_ && std::fabs(interleaved[i]) > FloatLimit))
+            ++nonFinite_;
+        else if (pcm_ && std::fabs(interleaved[i]) > 1.0)
+            ++clipped_;
     }
     auto* file = static_cast<SNDFILE*>(sndfile_);
     sf_count_t done = sf_writef_double(file, interleaved, frames);

@@ -68,12 +68,14 @@ public:
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     // `frames` interleaved frames of `channels` doubles. PCM output clips at
-    // full scale; the clipped samples are counted.
+    // full scale; the clipped samples are counted, and so are the samples that
+    // are not finite numbers (float output of a very loud input).
     void Write(const double* interleaved, int64_t frames);
     // Closes the file and gives it its final name.
     void Finish();
 
     int64_t clippedSamples() const { return clipped_; }
+    int64_t nonFiniteSamples() const { return nonFinite_; }
     int64_t framesWritten() const { return written_; }
 
 private:
@@ -81,7 +83,9 @@ private:
     void* sndfile_ = nullptr;  // SNDFILE*
     int32_t channels_;
     bool pcm_;
+    bool float_;
     int64_t clipped_ = 0;
+    int64_t nonFinite_ = 0;
     int64_t written_ = 0;
 };
 

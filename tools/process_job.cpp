@@ -229,10 +229,14 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     if (plotFile) plotFile->Finish();
     report.framesWritten = writer.framesWritten();
     report.clippedSamples = writer.clippedSamples();
+    report.nonFiniteSamples = writer.nonFiniteSamples();
     if (promised >= 0 && inputLength < promised)
         Warn(input.name() + " is shorter than its header says: " + std::to_string(promised) +
              " frames promised, " + std::to_string(inputLength) + " read; the output holds what was read");
-
+    if (report.nonFiniteSamples > 0)
+        Warn(std::to_string(report.nonFiniteSamples) + " samples in '" + job.outputPath +
+             "' are not finite numbers (infinite or NaN): the input is too loud for " +
+             SampleFormatName(job.format) + " samples; use --format double to keep them");
     if (report.clippedSamples > 0)
         Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath +
              "' (" + SampleFormatName(job.format) + "); use --format float to keep them");
@@ -277,7 +281,8 @@ const char* ArrayOptionsHelp() {
            "                      all); the output file has one channel per microphone either way\n"
            "Processing and output:\n"
            "  --frame N           host frame size in samples, 1 to 1048576 (default 1024)\n"
-           "  --format FORMAT     float|double|pcm16|pcm24 (default float); PCM clips at full scale\n"
+           "  --format FORMAT     float|double|pcm16|pcm24 (default float); PCM clips at full scale and\n"
+           "                      float turns infinite beyond 3.4e38: both are counted and warned of\n"
            "  --align             drop the fixed 1536-sample latency: Mic[0] lines up with the input\n"
            "  --direction-track FILE\n"
            "                      write the direction pin's value per frame as CSV (time_s,direction_deg)\n"

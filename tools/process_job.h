@@ -36,6 +36,7 @@ struct ProcessReport {
     std::string modulePath;
     int64_t framesWritten = 0;
     int64_t clippedSamples = 0;
+    int64_t nonFiniteSamples = 0;  // infinities and NaNs written
     int64_t inputFrames = 0;       // read from the input
     int64_t promisedFrames = -1;   // what its header said, -1 when it said nothing
     double delayStep = 0.0;  // samples between neighbouring microphones

@@ -1,6 +1,6 @@
 // `kestrivox process` over the whole length of its input and nothing more in
-// memory: memory does not grow with the input, a sweep keeps its tail, and an
-// input shorter than its header is told.
+// memory: memory does not grow with the input, a sweep keeps its tail, an
+// input shorter than its header is told, and so is float output that is not finite.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -127,6 +127,32 @@ TEST_F(ProcessStream, AnInputShorterThanItsHeaderIsTold) {
     WriteAudio(folder / "whole.wav", {Rate, {Sine(24000, Rate, 300)}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     ToolResult r = Process("whole.wav", "out.wav", {"--mics", "2"});
     EXPECT_EQ(r.err, "") << "a complete file: no warning";
+}
+
+TEST_F(ProcessStream, FloatOutputThatIsNotFiniteIsCounted) {
+    // ±3e38 is a float, but the filters' ripple carries it past the float range.
+    std::vector<double> x(4000, 0.0);
+    for (std::size_t n = 1000; n < 3000; ++n) x[n] = (n % 2 == 0 ? 3e38 : -3e38);
+    WriteAudio(folder / "in.wav", {Rate, {x}});
+    ToolResult asDouble = Process("in.wav", "d.wav", {"--mics", "3", "--direction", "20", "--format", "double"});
+    ASSERT_EQ(asDouble.exitCode, 0) << asDouble.err;
+    long long beyond = 0;
+    for (const auto& ch : ReadAudio(folder / "d.wav").channels)
+        for (double v : ch) beyond += std::fabs(v) > 3.4028234663852886e38;
+    ASSERT_GT(beyond, 0) << "the fixture must overflow float";
+    EXPECT_EQ(asDouble.err, "") << "doubles hold it";
+
+    ToolResult asFloat = Process("in.wav", "f.wav", {"--mics", "3", "--direction", "20"});
+    ASSERT_EQ(asFloat.exitCode, 0) << asFloat.err;
+    long long infinite = 0;
+    for (const auto& ch : ReadAudio(folder / "f.wav").channels)
+        for (double v : ch) infinite += !std::isfinite(v);
+    ASSERT_GT(infinite, 0);
+    EXPECT_NE(asFloat.err.find("kestrivox: warning: " + std::to_string(infinite) +
+                               " samples in 'f.wav' are not finite numbers"),
+              std::string::npos)
+        << infinite << " infinite samples; stderr: " << asFloat.err;
+    EXPECT_NE(asFloat.err.find("--format double"), std::string::npos) << asFloat.err;
 }
 
 }  // namespace
