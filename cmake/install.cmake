@@ -7,6 +7,7 @@
 #   <libdir>/cmake/Kestrivox/                       find_package(Kestrivox): Kestrivox::fft, Kestrivox::host_c
 #   <libdir>/pkgconfig/kestrivox-fft.pc             pkg-config kestrivox-fft
 #   lib/python3/dist-packages/kestrivox/            the Python package (finds the C API at ../../../kestrivox)
+#   lib/lv2/kestrivox.lv2/                          the LV2 plug-ins: data, adapter and a copy of the module (lv2/)
 # The tool, the module, the C API and the Python package keep fixed relative places ("lib", not <libdir>),
 # because each of them finds the next one relative to itself.
 include(GNUInstallDirs)
