@@ -32,6 +32,11 @@ set(expected
 if(HAVE_TOOL)
   list(APPEND expected bin/kestrivox)
 endif()
+if(HAVE_LV2)
+  foreach(file manifest.ttl kestrivox.ttl kestrivox_lv2.so kestrivox.so)
+    list(APPEND expected lib/lv2/kestrivox.lv2/${file})
+  endforeach()
+endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "cmake --install did not install ${file} into ${prefix}")
@@ -74,6 +79,19 @@ if(HAVE_TOOL)
   string(FIND "${run_output}" "${prefix}/lib/kestrivox/kestrivox.so" found)
   if(found LESS 0)
     message(FATAL_ERROR "the installed tool did not load the installed module:\n${run_output}")
+  endif()
+endif()
+
+# The installed bundle is whole: an LV2 host lists every plug-in in it and instantiates one
+# (lv2apply runs it on a short file), with the module found beside the adapter.
+find_program(LV2APPLY lv2apply)
+find_program(SOX sox)
+if(HAVE_LV2 AND POINTER_SIZE EQUAL 8 AND LV2APPLY AND SOX)
+  run("sox" ${SOX} -n -r 48000 -c 1 -b 32 -e floating-point ${WORK_DIR}/click.wav synth 2000s square 10)
+  run("installed LV2 bundle in lv2apply" ${CMAKE_COMMAND} -E env --unset=KESTRIVOX_MODULE
+    LV2_PATH=${prefix}/lib/lv2 ${LV2APPLY} -i ${WORK_DIR}/click.wav -o ${WORK_DIR}/mics.wav urn:kestrivox:lv2:array-4)
+  if(NOT EXISTS ${WORK_DIR}/mics.wav)
+    message(FATAL_ERROR "lv2apply wrote no output with the installed bundle")
   endif()
 endif()
 
