@@ -29,6 +29,7 @@ int32_t SetProperty(KestrivoxHost* host, int32_t index, T value, const char* wha
         if (!KnownProperty(index))
             return Fail(KestrivoxErrArgument, std::string(what) + ": no property " + std::to_string(index));
         host->host->SetProperty(index, &value);
+        host->planDirty = true;
         return KestrivoxOk;
     });
 }
@@ -106,6 +107,7 @@ int32_t kestrivox_set_sample_rate(KestrivoxHost* host, int32_t rate) {
     return Guarded("set sample rate", [&]() -> int32_t {
         if (int32_t status = CheckHost(host, "set sample rate"); status != KestrivoxOk) return status;
         host->host->SetSampleRate(rate, 1);
+        host->planDirty = true;
         return KestrivoxOk;
     });
 }
@@ -146,6 +148,15 @@ int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t fram
         if (mics != rows)
             return Fail(KestrivoxErrArgument, "process: the output has " + std::to_string(rows) +
                                                   " rows for " + std::to_string(mics) + " microphones");
+        if (int32_t status = kestrivox::capi::CurrentPlan(*host, "process"); status != KestrivoxOk) return status;
+        if (host->split) {
+            // The array does not fit one instance: its sub-arrays run on instances of their own.
+            if (frames != reference.frameSize()) reference.SetFrameSize(frames);
+            if (!host->split->Process(input, frames, output, stride))
+                return Fail(KestrivoxErrInternal, "process: a sub-array's instance lost its microphones");
+            host->lastDirection = host->plan.geometry.directionDeg;
+            return KestrivoxOk;
+        }
         reference.Process(input, frames);
         host->lastDirection = reference.DirectionValue();
         if (reference.micCount() != mics && frames > 0)
@@ -171,6 +182,7 @@ int32_t kestrivox_reset(KestrivoxHost* host) {
     return Guarded("reset", [&]() -> int32_t {
         if (int32_t status = CheckHost(host, "reset"); status != KestrivoxOk) return status;
         host->host->Reset();
+        if (host->split) host->split->Reset();
         return KestrivoxOk;
     });
 }

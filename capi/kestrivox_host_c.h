@@ -134,6 +134,62 @@ KESTRIVOX_CAPI_EXPORT double kestrivox_direction(const KestrivoxHost* host);
 /* Starts a new stream (the effect's Reset). */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_reset(KestrivoxHost* host);
 
+/* ---- arrays of any aperture ----------------------------------------------------------------------- */
+
+/*
+ * The effect's filters hold delays of -512 to 511 samples and are accurate well inside that window. An
+ * array whose delays all stay within 256 samples runs on the handle's one effect, unchanged. A larger one
+ * is split into sub-arrays of consecutive microphones, each spanning at most 256 samples of delay (about
+ * -58 dB relative rms error at the worst fraction), each on an effect instance of its own that hears the
+ * input delayed by its first microphone's delay: the whole samples by a delay line in this library, the
+ * fraction by a two-microphone instance. kestrivox_process then returns every microphone on the effect's
+ * convention (1536 samples plus its own delay) lagging `extraLatency` samples more; a caller holding the
+ * whole signal drops those first samples (the Python package and the command-line tool do).
+ * A sweep runs on the one effect: kestrivox_process refuses it (KestrivoxErrArgument) when the delays it
+ * reaches at 90 degrees exceed the window. A plan needing more than half of this machine's memory is
+ * refused (KestrivoxErrNoMemory). Any change of a property or the sample rate plans again, and a new
+ * split starts a new stream.
+ */
+typedef struct KestrivoxPlan {
+    double delayStep;            /* signed delay between neighbouring microphones, samples */
+    double largestDelay;         /* largest |delay| of any microphone, samples */
+    double largestRelativeDelay; /* largest |delay| one instance simulates across its microphones */
+    double expectedErrorDb;      /* expected worst relative rms error of a microphone (noise to 0.9 Nyquist) */
+    int64_t extraLatency;        /* samples kestrivox_process's outputs lag beyond 1536 + their delay */
+    int64_t delayLineSamples;    /* length of the shared delay line of the input; 0 without one */
+    int64_t memoryBytes;         /* memory the plan needs: instances, delay line, buffers (estimate) */
+    int32_t split;               /* 0: the handle's one effect, fed directly; 1: sub-arrays */
+    int32_t subArrays;           /* 1 when not split */
+    int32_t micsPerSubArray;     /* microphones of every sub-array but the last */
+    int32_t instances;           /* effect instances the plan runs */
+} KestrivoxPlan;
+
+typedef struct KestrivoxSubArray {
+    double firstDelay;        /* the first microphone's delay behind microphone 0, samples (signed) */
+    double fraction;          /* its fraction in [0, 1), applied by a two-microphone instance; 0: none */
+    int64_t wholeDelay;       /* its whole samples: firstDelay - fraction */
+    int64_t lineDelay;        /* samples the delay line delays this sub-array's input */
+    int32_t firstMic;
+    int32_t micCount;
+    int32_t fractionInstance; /* 1 when an instance applies the fraction */
+    int32_t arrayInstance;    /* 1 when the sub-array has an instance (not for a lone microphone) */
+} KestrivoxSubArray;
+
+/*
+ * The plan for the handle's current settings into *plan. A refused plan (see above) returns its status and
+ * still fills *plan with its figures; kestrivox_last_error() says why.
+ */
+KESTRIVOX_CAPI_EXPORT int32_t kestrivox_plan(KestrivoxHost* host, KestrivoxPlan* plan);
+
+/* Sub-array `index` (0 to subArrays - 1) of the current plan into *subArray. */
+KESTRIVOX_CAPI_EXPORT int32_t kestrivox_sub_array(KestrivoxHost* host, int32_t index, KestrivoxSubArray* subArray);
+
+/*
+ * The plan in the words `kestrivox info` prints, one fact per line. Writes at most `capacity` bytes
+ * including the terminating zero; returns the full length (like snprintf), or -1.
+ */
+KESTRIVOX_CAPI_EXPORT int32_t kestrivox_plan_text(KestrivoxHost* host, char* buffer, int32_t capacity);
+
 /* ---- the FFT engine ----------------------------------------------------------------------------------- */
 
 typedef struct KestrivoxFft KestrivoxFft;

@@ -87,7 +87,7 @@ PlanStatus PlanArray(const ArrayGeometry& geometry, uint64_t memoryLimit, SplitP
     plan = SplitPlan{};
     plan.geometry = geometry;
     const ArrayGeometry& g = geometry;
-    if (g.mics < 1 || g.rate < 1 || g.frameSize < 0 || !std::isfinite(g.spacing) || !std::isfinite(g.directionDeg)) {
+    if (g.mics < 1 || g.rate < 0 || g.frameSize < 0 || !std::isfinite(g.spacing) || !std::isfinite(g.directionDeg)) {
         error = "no array to plan: " + std::to_string(g.mics) + " microphones at " + std::to_string(g.rate) + " Hz";
         return PlanStatus::BadGeometry;
     }

@@ -76,7 +76,7 @@ struct SplitPlan {
 
 enum class PlanStatus {
     Ok,
-    BadGeometry,  // microphone count below 1, a non-finite value or a sample rate below 1
+    BadGeometry,  // microphone count below 1, a non-finite value or a negative sample rate
     Sweep,        // a sweeping source would need delays beyond the filters' window
     Memory,       // the plan needs more memory than the limit
 };
