@@ -26,7 +26,7 @@ def output_length(input_length, rate, mics=4, spacing=0.01, direction=0.0, align
 
 
 def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", align=False, frame=1024,
-             layout="parallel", module=None):
+             layout="parallel", module=None, out=None):
     """Runs `signal` through a simulated uniform linear array and returns (mics, samples) float64.
 
     Microphone i hears the input delayed by i * spacing * sin(direction) / 343.7 seconds, on top of the
@@ -40,6 +40,11 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
     reported with a ClampWarning; bad types raise TypeError, bad values (an empty signal, NaN or
     infinite samples or settings) ValueError, a missing module FileNotFoundError. Everything is checked
     before anything is allocated.
+
+    out: a writeable C-contiguous float64 array of the result's shape (mics, output_length(...)) to fill
+    and return instead of a new one. A long result at many microphones is gigabytes of fresh memory,
+    and having the kernel provide it can take longer than the simulation itself; calls that reuse one
+    array skip that.
     """
     samples = check.signal(signal)
     if samples.size == 0:
@@ -56,7 +61,12 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
         mics = simulator.mics
         total = output_length(samples.size, rate, mics, simulator.spacing, simulator.direction)
         skip = LATENCY if align else 0
-        out = np.empty((mics, total - skip), dtype=np.float64)
+        shape = (mics, total - skip)
+        if out is None:
+            out = np.empty(shape, dtype=np.float64)
+        elif (not isinstance(out, np.ndarray) or out.dtype != np.float64 or out.shape != shape
+              or not out.flags.c_contiguous or not out.flags.writeable):
+            raise ValueError(f"out must be a writeable C-contiguous float64 array of shape {shape}")
         _run(simulator, samples, frame, total, skip, out)
     return out
 

@@ -197,3 +197,31 @@ def test_strided_and_foreign_byte_order_input(rng):
     np.testing.assert_array_equal(kestrivox.simulate(x[::2], RATE, mics=2, spacing=0.02, direction=20.0), want)
     swapped = x[::2].astype(">f8")
     np.testing.assert_array_equal(kestrivox.simulate(swapped, RATE, mics=2, spacing=0.02, direction=20.0), want)
+
+
+def test_out_receives_the_result(rng):
+    x = rng.standard_normal(3000)
+    settings = dict(mics=5, spacing=0.021, direction=33.0, align=True)
+    want = kestrivox.simulate(x, RATE, **settings)
+    out = np.full(want.shape, np.nan)
+    assert kestrivox.simulate(x, RATE, out=out, **settings) is out
+    np.testing.assert_array_equal(out, want)
+    again = kestrivox.simulate(2 * x, RATE, out=out, **settings)  # reused: every sample written anew
+    np.testing.assert_array_equal(again, 2 * want)
+
+
+LENGTH = 3000 + LATENCY + 7 + 512  # the largest delay below is 6.4 samples
+
+
+@pytest.mark.parametrize("out", [
+    np.empty((5, LENGTH - 1)),
+    np.empty((4, LENGTH)),
+    np.empty((5, LENGTH), dtype=np.float32),
+    np.empty((LENGTH, 5)).T,
+    np.empty((5, LENGTH))[::-1],
+    [[0.0] * LENGTH] * 5,
+])
+def test_out_of_another_shape_or_kind_is_refused(out):
+    assert kestrivox.output_length(3000, RATE, mics=5, spacing=0.021, direction=33.0) == LENGTH
+    with pytest.raises(ValueError, match=r"out must be .* shape \(5, "):
+        kestrivox.simulate(np.ones(3000), RATE, mics=5, spacing=0.021, direction=33.0, out=out)
