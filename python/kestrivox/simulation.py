@@ -7,11 +7,12 @@ from ._library import lib
 from .simulator import LATENCY, ArraySimulator
 
 
-def output_length(input_length, rate, mics=4, spacing=0.01, direction=0.0, align=False):
+def output_length(input_length, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", align=False):
     """Samples per microphone that simulate() returns for `input_length` input samples with these settings.
 
     The input, then LATENCY + ceil(largest delay) samples, plus 512 (the filters' half width) when the
-    delays are not whole samples; align=True counts from microphone 0's first sample, LATENCY later.
+    delays are not whole samples; with a sweep the largest delay is the one at 90 degrees, the widest
+    the source reaches. align=True counts from microphone 0's first sample, LATENCY later.
     The command-line tool flushes by the same rule (it is in the C API). Arguments are checked as
     simulate() checks them.
     """
@@ -20,8 +21,10 @@ def output_length(input_length, rate, mics=4, spacing=0.01, direction=0.0, align
     mics = check.mics(mics)
     spacing = check.real(spacing, "spacing")
     direction = check.real(direction, "direction")
+    sweeping = check.choice(sweep, "sweep", check.SWEEPS) != 0
     align = check.flag(align, "align")
-    total = int(lib.kestrivox_output_length(input_length, mics, spacing, direction, rate))
+    widest = 90.0 if sweeping else direction
+    total = int(lib.kestrivox_output_length(input_length, mics, spacing, widest, rate))
     return total - LATENCY if align else total
 
 
@@ -31,7 +34,8 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
 
     Microphone i hears the input delayed by i * spacing * sin(direction) / 343.7 seconds, on top of the
     effect's fixed latency of 1536 samples. After the input the effect is fed silence until every
-    microphone's delayed signal has come out (see output_length), in host frames of `frame` samples.
+    microphone's delayed signal has come out (see output_length; with a sweep, for the delays at 90
+    degrees, the widest it reaches), in host frames of `frame` samples.
     align=True drops the first 1536 samples, so that microphone 0 lines up with the input.
 
     signal: 1-D float array of at least one sample, all finite. rate: sample rate in Hz (1 to 2^31 - 1).
@@ -59,7 +63,7 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
     with ArraySimulator(rate, mics=mics, spacing=spacing, direction=direction, sweep=sweep, layout=layout,
                         frame=frame, module=module) as simulator:
         mics = simulator.mics
-        total = output_length(samples.size, rate, mics, simulator.spacing, simulator.direction)
+        total = output_length(samples.size, rate, mics, simulator.spacing, simulator.direction, simulator.sweep)
         skip = LATENCY if align else 0
         shape = (mics, total - skip)
         if out is None:

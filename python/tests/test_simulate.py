@@ -160,6 +160,7 @@ def test_sweep_steps_follow_the_frames(rng):
     dict(mics=6, spacing=2 * 343.7 / RATE, direction=-30.0),
     dict(direction=90.0, align=True),
     dict(mics=1, spacing=3.0),
+    dict(mics=3, spacing=0.05, direction=-2.0, sweep="fast"),
 ])
 def test_output_length_takes_the_keywords_of_simulate(settings, rng):
     x = rng.standard_normal(1234)
@@ -176,6 +177,7 @@ def test_output_length_takes_the_keywords_of_simulate(settings, rng):
     (dict(direction=float("nan")), ValueError, "direction must be a finite number"),
     (dict(mics="8"), TypeError, "mics"),
     (dict(align=1), TypeError, "align"),
+    (dict(sweep="sideways"), ValueError, "sweep"),
 ])
 def test_output_length_checks_its_arguments(arguments, error, match):
     with pytest.raises(error, match=match):
@@ -225,3 +227,13 @@ def test_out_of_another_shape_or_kind_is_refused(out):
     assert kestrivox.output_length(3000, RATE, mics=5, spacing=0.021, direction=33.0) == LENGTH
     with pytest.raises(ValueError, match=r"out must be .* shape \(5, "):
         kestrivox.simulate(np.ones(3000), RATE, mics=5, spacing=0.021, direction=33.0, out=out)
+
+
+def test_a_sweep_keeps_every_microphones_tail():
+    # An impulse on the last sample, the source moving from 0 degrees: the flush must cover the delays
+    # the sweep reaches, not those of the start (16 microphones, 0.05 m: 2.2 samples each at 30 degrees).
+    x = np.zeros(5 * RATE)
+    x[-1] = 1.0
+    y = kestrivox.simulate(x, RATE, mics=16, spacing=0.05, direction=0.0, sweep="fast")
+    energy = np.sum(y ** 2, axis=1)
+    np.testing.assert_allclose(energy, 1.0, atol=5e-3, err_msg="energy per microphone")  # filters change under it
