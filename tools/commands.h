@@ -22,6 +22,7 @@ int RunProcess(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunScene(const std::vector<std::string>& args);
+int RunBatch(const std::vector<std::string>& args);
 int RunValidate(const std::vector<std::string>& args);  // tools/validate/command_validate.cpp
 
 }  // namespace kestrivox::tools

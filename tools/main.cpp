@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"process", "run an audio file through the simulated array (no input: the demo signal)", RunProcess},
     {"demo", "the built-in test signal through an 8-microphone array at 30 degrees, with a plot", RunDemo},
     {"scene", "several sources and sensor noise through one array, with the ground truth", RunScene},
+    {"batch", "many process or scene jobs on several cores; a rerun resumes", RunBatch},
     {"info", "what the module declares: name, properties, pins and latency", RunInfo},
     {"validate", "reliability checks of the module: hostile hosts, threads, allocations, faults", RunValidate},
 };
