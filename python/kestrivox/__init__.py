@@ -12,6 +12,7 @@ the C API library libkestrivox_host_c.so, which this package loads with ctypes.
 from . import fft
 from ._library import lib as _lib
 from ._library import path as library_path
+from .scene import Noise, Scene, Source, render
 from .simulation import output_length, simulate
 from ._delay_range import DelayRangeWarning
 from .simulator import LATENCY, ArraySimulator, ClampWarning, default_module_path
@@ -19,4 +20,4 @@ from .simulator import LATENCY, ArraySimulator, ClampWarning, default_module_pat
 __version__ = _lib.kestrivox_version().decode()
 
 __all__ = ["simulate", "output_length", "ArraySimulator", "ClampWarning", "DelayRangeWarning", "LATENCY", "fft",
-           "default_module_path", "library_path"]
+           "default_module_path", "library_path", "Scene", "Source", "Noise", "render"]
