@@ -12,6 +12,7 @@ the C API library libkestrivox_host_c.so, which this package loads with ctypes.
 from . import fft
 from ._library import lib as _lib
 from ._library import path as library_path
+from .batch import BatchError, JobResult, batch
 from .scene import Noise, Scene, Source, render
 from .simulation import output_length, simulate
 from ._delay_range import DelayRangeWarning
@@ -20,4 +21,5 @@ from .simulator import LATENCY, ArraySimulator, ClampWarning, default_module_pat
 __version__ = _lib.kestrivox_version().decode()
 
 __all__ = ["simulate", "output_length", "ArraySimulator", "ClampWarning", "DelayRangeWarning", "LATENCY", "fft",
-           "default_module_path", "library_path", "Scene", "Source", "Noise", "render"]
+           "default_module_path", "library_path", "Scene", "Source", "Noise", "render",
+           "batch", "JobResult", "BatchError"]
