@@ -1,6 +1,8 @@
 // The C functions over the reference host: one handle, one effect.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -16,6 +18,50 @@ namespace {
 
 bool KnownProperty(int32_t index) { return index >= KestrivoxPropMicCount && index <= KestrivoxPropSweep; }
 
+// The value each property holds, by index: the effect reads and writes
+// exactly that many bytes, so a value of another type is refused before it
+// reaches the effect.
+enum class ValueType { Int32, Double, Byte };
+constexpr ValueType PropertyTypes[] = {
+    ValueType::Int32,   // KestrivoxPropMicCount
+    ValueType::Double,  // KestrivoxPropDirection
+    ValueType::Byte,    // KestrivoxPropLayout
+    ValueType::Double,  // KestrivoxPropSpacing
+    ValueType::Double,  // KestrivoxPropAliasDistance
+    ValueType::Int32,   // KestrivoxPropSweep
+};
+static_assert(std::size(PropertyTypes) == KestrivoxPropSweep + 1);
+
+template <class T>
+constexpr ValueType TypeOf();
+template <>
+constexpr ValueType TypeOf<int32_t>() { return ValueType::Int32; }
+template <>
+constexpr ValueType TypeOf<double>() { return ValueType::Double; }
+template <>
+constexpr ValueType TypeOf<uint8_t>() { return ValueType::Byte; }
+
+const char* TypeName(ValueType type) {
+    switch (type) {
+        case ValueType::Int32: return "an int32";
+        case ValueType::Double: return "a double";
+        case ValueType::Byte: return "a byte";
+    }
+    return "?";
+}
+
+// Argument error unless `index` names a property whose value is a T.
+template <class T>
+int32_t CheckProperty(int32_t index, const char* what) {
+    if (!KnownProperty(index))
+        return Fail(KestrivoxErrArgument, std::string(what) + ": no property " + std::to_string(index));
+    const ValueType held = PropertyTypes[index];
+    if (held != TypeOf<T>())
+        return Fail(KestrivoxErrArgument, std::string(what) + ": property " + std::to_string(index) + " holds " +
+                                              TypeName(held) + ", not " + TypeName(TypeOf<T>()));
+    return KestrivoxOk;
+}
+
 int32_t CheckHost(const KestrivoxHost* host, const char* what) {
     if (host == nullptr || !host->host || host->host->effect() == nullptr)
         return Fail(KestrivoxErrArgument, std::string(what) + ": no host handle");
@@ -26,8 +72,7 @@ template <class T>
 int32_t SetProperty(KestrivoxHost* host, int32_t index, T value, const char* what) {
     return Guarded(what, [&]() -> int32_t {
         if (int32_t status = CheckHost(host, what); status != KestrivoxOk) return status;
-        if (!KnownProperty(index))
-            return Fail(KestrivoxErrArgument, std::string(what) + ": no property " + std::to_string(index));
+        if (int32_t status = CheckProperty<T>(index, what); status != KestrivoxOk) return status;
         host->host->SetProperty(index, &value);
         host->planDirty = true;
         return KestrivoxOk;
@@ -39,8 +84,7 @@ int32_t GetProperty(KestrivoxHost* host, int32_t index, T* value, const char* wh
     return Guarded(what, [&]() -> int32_t {
         if (int32_t status = CheckHost(host, what); status != KestrivoxOk) return status;
         if (value == nullptr) return Fail(KestrivoxErrArgument, std::string(what) + ": no place for the value");
-        if (!KnownProperty(index))
-            return Fail(KestrivoxErrArgument, std::string(what) + ": no property " + std::to_string(index));
+        if (int32_t status = CheckProperty<T>(index, what); status != KestrivoxOk) return status;
         T read{};
         host->host->GetProperty(index, &read);
         *value = read;

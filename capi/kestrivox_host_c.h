@@ -99,12 +99,14 @@ KESTRIVOX_CAPI_EXPORT KestrivoxHost* kestrivox_open(const char* modulePath, int3
 /* Unloads the effect and closes the module. Null is ignored. */
 KESTRIVOX_CAPI_EXPORT void kestrivox_close(KestrivoxHost* host);
 
-/* SetProperty with a value of the property's own type; the effect clamps, never refuses. */
+/* SetProperty with a value of the property's own type; the effect clamps, never refuses. A function whose
+ * type is not the property's (see the property indices) returns KestrivoxErrArgument and changes nothing. */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_set_property_int(KestrivoxHost* host, int32_t index, int32_t value);
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_set_property_double(KestrivoxHost* host, int32_t index, double value);
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_set_property_byte(KestrivoxHost* host, int32_t index, uint8_t value);
 
-/* GetProperty into *value. */
+/* GetProperty into *value. A function whose type is not the property's returns KestrivoxErrArgument and
+ * writes nothing. */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_get_property_int(KestrivoxHost* host, int32_t index, int32_t* value);
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_get_property_double(KestrivoxHost* host, int32_t index, double* value);
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_get_property_byte(KestrivoxHost* host, int32_t index, uint8_t* value);

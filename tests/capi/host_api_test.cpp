@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,61 @@ TEST_F(CapiHost, BadArgumentsAreStatuses) {
     EXPECT_EQ(kestrivox_mic_count(nullptr), -1);
     EXPECT_TRUE(std::isnan(kestrivox_direction(nullptr)));
     kestrivox_close(nullptr);
+}
+
+// Each property is read and written only through the function of its own type: any other is an
+// argument error that leaves the value, the effect and the caller's variable as they were.
+TEST_F(CapiHost, PropertyOfAnotherTypeIsRefusedAndNothingWritten) {
+    enum Type { Int, Double, Byte };
+    const Type held[] = {Int, Double, Byte, Double, Double, Int};
+    const int32_t indices[] = {KestrivoxPropMicCount, KestrivoxPropDirection, KestrivoxPropLayout,
+                               KestrivoxPropSpacing,  KestrivoxPropAliasDistance, KestrivoxPropSweep};
+    for (int32_t index : indices) {
+        SCOPED_TRACE("property " + std::to_string(index));
+        // Guard bytes around each one-value slot show any write, of any width.
+        struct Slot {
+            unsigned char before[16];
+            union {
+                int32_t i;
+                double d;
+                uint8_t b;
+                unsigned char raw[8];
+            } value;
+            unsigned char after[16];
+        };
+        for (Type asked : {Int, Double, Byte}) {
+            if (asked == held[index]) continue;
+            Slot slot;
+            std::memset(&slot, 0x5C, sizeof slot);
+            int32_t status = 0;
+            if (asked == Int) status = kestrivox_get_property_int(host_, index, &slot.value.i);
+            if (asked == Double) status = kestrivox_get_property_double(host_, index, &slot.value.d);
+            if (asked == Byte) status = kestrivox_get_property_byte(host_, index, &slot.value.b);
+            EXPECT_EQ(status, KestrivoxErrArgument) << "get as type " << asked;
+            EXPECT_NE(std::string(kestrivox_last_error()).find("holds"), std::string::npos) << kestrivox_last_error();
+            for (std::size_t k = 0; k < sizeof slot; ++k)
+                ASSERT_EQ(reinterpret_cast<unsigned char*>(&slot)[k], 0x5C) << "byte " << k << " written";
+
+            if (asked == Int) status = kestrivox_set_property_int(host_, index, 77);
+            if (asked == Double) status = kestrivox_set_property_double(host_, index, 77.0);
+            if (asked == Byte) status = kestrivox_set_property_byte(host_, index, 77);
+            EXPECT_EQ(status, KestrivoxErrArgument) << "set as type " << asked;
+        }
+    }
+    // Nothing reached the effect: every setting still has its default.
+    int32_t mics = 0, sweep = -1;
+    double direction = -1, spacing = -1;
+    uint8_t layout = 9;
+    ASSERT_EQ(kestrivox_get_property_int(host_, KestrivoxPropMicCount, &mics), KestrivoxOk);
+    ASSERT_EQ(kestrivox_get_property_double(host_, KestrivoxPropDirection, &direction), KestrivoxOk);
+    ASSERT_EQ(kestrivox_get_property_byte(host_, KestrivoxPropLayout, &layout), KestrivoxOk);
+    ASSERT_EQ(kestrivox_get_property_double(host_, KestrivoxPropSpacing, &spacing), KestrivoxOk);
+    ASSERT_EQ(kestrivox_get_property_int(host_, KestrivoxPropSweep, &sweep), KestrivoxOk);
+    EXPECT_EQ(mics, 4);
+    EXPECT_EQ(direction, 0.0);
+    EXPECT_EQ(layout, 0);
+    EXPECT_EQ(spacing, 0.01);
+    EXPECT_EQ(sweep, 0);
 }
 
 TEST(CapiOpen, MissingModuleNamesThePath) {
