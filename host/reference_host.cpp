@@ -25,12 +25,18 @@ std::unordered_map<const QZEffect*, ReferenceHost*>& Registry() {
     return *registry;
 }
 
+// Both pointers below sit in the static TLS block (initial-exec): in a host
+// library that is itself loaded with dlopen (the LV2 plug-in, the C API), the
+// default model would have the C library allocate this thread's copy on its
+// first use, which for an audio thread is inside its first Process.
+#define KESTRIVOX_STATIC_TLS __attribute__((tls_model("initial-exec")))
+
 // The host whose LoadEffect call is running on this thread: construction sends
 // message 11 before the host knows the effect's address.
-thread_local ReferenceHost* loadingHost = nullptr;
+KESTRIVOX_STATIC_TLS thread_local ReferenceHost* loadingHost = nullptr;
 // The host that is calling one of its effect's operations on this thread. The
 // usual route of a message, and lock-free, so Process stays lock-free.
-thread_local ReferenceHost* activeHost = nullptr;
+KESTRIVOX_STATIC_TLS thread_local ReferenceHost* activeHost = nullptr;
 
 template <class T>
 T ReadValue(ReferenceHost& host, int32_t index) {
