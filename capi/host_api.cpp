@@ -192,7 +192,7 @@ int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t fram
         if (mics != rows)
             return Fail(KestrivoxErrArgument, "process: the output has " + std::to_string(rows) +
                                                   " rows for " + std::to_string(mics) + " microphones");
-        if (int32_t status = kestrivox::capi::CurrentPlan(*host, "process"); status != KestrivoxOk) return status;
+        if (int32_t status = kestrivox::capi::CurrentRoute(*host, "process"); status != KestrivoxOk) return status;
         if (host->split) {
             // The array does not fit one instance: its sub-arrays run on instances of their own.
             if (frames != reference.frameSize()) reference.SetFrameSize(frames);

@@ -26,6 +26,7 @@ struct KestrivoxHost {
     std::string planError;
     kestrivox::host::SplitPlan plan;
     std::unique_ptr<kestrivox::host::SplitArray> split;
+    bool effectStale = false;  // the split array ran the stream since the effect last saw it
 };
 
 namespace kestrivox::capi {
@@ -33,6 +34,8 @@ std::string DefaultModulePath();
 // Plans the handle's settings if they changed since the last plan, making or dropping its split array.
 // KestrivoxOk, or the refusal's status with the message recorded (prefixed with `what`).
 int32_t CurrentPlan(KestrivoxHost& handle, const char* what);
+// CurrentPlan, then the route kestrivox_process takes: the split array made when the plan needs one.
+int32_t CurrentRoute(KestrivoxHost& handle, const char* what);
 }  // namespace kestrivox::capi
 
 #endif  // KESTRIVOX_CAPI_HOST_HANDLE_H
