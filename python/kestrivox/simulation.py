@@ -36,7 +36,9 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
     effect's fixed latency of 1536 samples. After the input the effect is fed silence until every
     microphone's delayed signal has come out (see output_length; with a sweep, for the delays at 90
     degrees, the widest it reaches), in host frames of `frame` samples.
-    align=True drops the first 1536 samples, so that microphone 0 lines up with the input.
+    align=True drops the first 1536 samples, so that microphone 0 lines up with the input. Delays of any
+    size are simulated: an array whose delays leave 256 samples is split into sub-arrays the effect holds
+    (see ArraySimulator.plan), with the same convention on every output.
 
     signal: 1-D float array of at least one sample, all finite. rate: sample rate in Hz (1 to 2^31 - 1).
     mics: 1 to 500. spacing: metres, 0 to 100. direction: degrees, -90 to 90. sweep: "none", "slow",
@@ -63,6 +65,9 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
     with ArraySimulator(rate, mics=mics, spacing=spacing, direction=direction, sweep=sweep, layout=layout,
                         frame=frame, module=module) as simulator:
         mics = simulator.mics
+        plan = simulator.plan
+        if plan.refused:
+            raise plan.refusal(f"kestrivox: {plan.refused}")
         total = output_length(samples.size, rate, mics, simulator.spacing, simulator.direction, simulator.sweep)
         skip = LATENCY if align else 0
         shape = (mics, total - skip)
@@ -71,7 +76,9 @@ def simulate(signal, rate, mics=4, spacing=0.01, direction=0.0, sweep="none", al
         elif (not isinstance(out, np.ndarray) or out.dtype != np.float64 or out.shape != shape
               or not out.flags.c_contiguous or not out.flags.writeable):
             raise ValueError(f"out must be a writeable C-contiguous float64 array of shape {shape}")
-        _run(simulator, samples, frame, total, skip, out)
+        # A split array's outputs lag plan.extra_latency more: feed that much longer and drop it.
+        extra = plan.extra_latency
+        _run(simulator, samples, frame, total + extra, skip + extra, out)
     return out
 
 

@@ -10,6 +10,7 @@ import numpy as np
 from . import _arguments as check
 from . import _delay_range
 from . import _library
+from . import _plan
 from ._library import lib
 from ._warn import warn
 
@@ -56,7 +57,9 @@ class ArraySimulator:
 
     Each process(block) call is one host frame: it returns an array of shape (mics, len(block)) whose
     row i is microphone i. The stream continues across calls, so the blocks may have any lengths; every
-    output lags the input by LATENCY samples plus the microphone's own delay.
+    output lags the input by LATENCY samples plus the microphone's own delay, plus plan.extra_latency
+    when the array's delays do not fit one effect instance and it is split into sub-arrays (see plan and
+    latency). A sweeping source whose delays at 90 degrees leave -512 to 511 samples is refused.
 
     Settings are properties (mics, spacing, direction, sweep, layout, rate; alias_distance is read-only).
     They are read back from the effect; a value the effect clamps is reported with a ClampWarning.
@@ -282,6 +285,20 @@ class ArraySimulator:
     def frame(self):
         """The host's current frame size (the length of the last block processed, or the one given)."""
         return int(self._call(lib.kestrivox_frame_size))
+
+    @property
+    def plan(self):
+        """How the current settings are simulated: a Plan (one effect instance, or sub-arrays for delays
+        beyond 256 samples), with the extra latency, memory and expected accuracy; `refused` says why
+        process() would refuse these settings, else None. str(plan) is the text `kestrivox info` prints."""
+        with self._lock:
+            return _plan.read(self._live())
+
+    @property
+    def latency(self):
+        """Samples every output of process() lags the input beyond its own delay: LATENCY, plus the plan's
+        extra_latency when the array is split (simulate() removes that extra part)."""
+        return LATENCY + self.plan.extra_latency
 
     def max_delay(self):
         """Largest delay of any microphone behind microphone 0, in samples, for the current settings."""
