@@ -12,6 +12,8 @@
 #include "tools/json_value.h"
 #include "host/effect_facts.h"
 #include "tools/progress_bar.h"
+#include "tools/scene_plot.h"
+#include "tools/svg_plot.h"
 #include "tools/sensor_noise.h"
 #include "tools/text_output.h"
 
@@ -19,6 +21,7 @@ namespace kestrivox::tools {
 
 using host::EffectLatency;
 using host::FlushLength;
+using host::MicDelay;
 using host::SpeedOfSound;
 
 namespace {
@@ -150,6 +153,99 @@ std::string Truth(const Scene& scene, const SceneJob& job, const std::vector<Loa
     return t;
 }
 
+constexpr int32_t PlotRowLimit = 16;
+constexpr int64_t PlotLead = 48;
+constexpr int64_t PlotMinWindow = 4096, PlotMaxWindow = 48000;
+constexpr int64_t ResponseLength = 8192;
+constexpr int32_t ResponseMicLimit = 64;
+constexpr double ResponseLowHz = 200.0;
+
+// What the plot keeps of the output while it streams past: a window around
+// the first arrivals on a few microphones, and a segment of up to 64 evenly
+// spaced microphones for the steered response.
+struct PlotCapture {
+    std::vector<int32_t> rows;
+    int64_t windowStart = 0, windowEnd = 0;
+    std::vector<std::vector<double>> window;
+    std::vector<int32_t> segmentMics;
+    int64_t segmentStart = 0, segmentEnd = 0;
+    std::vector<std::vector<double>> segment;
+
+    void Keep(const std::vector<double>& mix, int32_t mics, int64_t pos, int64_t frame) {
+        for (int64_t t = std::max(pos, windowStart); t < std::min(pos + frame, windowEnd); ++t)
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                window[r].push_back(mix[static_cast<std::size_t>((t - pos) * mics + rows[r])]);
+        for (int64_t t = std::max(pos, segmentStart); t < std::min(pos + frame, segmentEnd); ++t)
+            for (std::size_t r = 0; r < segmentMics.size(); ++r)
+                segment[r].push_back(mix[static_cast<std::size_t>((t - pos) * mics + segmentMics[r])]);
+    }
+};
+
+PlotCapture PlanPlot(const std::vector<LoadedSource>& sources, int32_t mics, int64_t skip, int64_t total) {
+    PlotCapture c;
+    c.rows = PlottedMics(mics, PlotRowLimit);
+    int64_t first = total, last = 0;
+    double reach = 0.0;
+    for (const LoadedSource& s : sources) {
+        first = std::min(first, s.offset + EffectLatency);
+        last = std::max(last, s.offset + EffectLatency);
+        reach = std::max(reach, std::fabs(MicDelay(mics - 1, s.state.spacing, s.state.direction, s.input->rate())));
+    }
+    c.windowStart = std::clamp<int64_t>(first - PlotLead, skip, total);
+    c.windowEnd = std::min<int64_t>(
+        {total, std::max<int64_t>(last + static_cast<int64_t>(reach) + 2048, c.windowStart + PlotMinWindow),
+         c.windowStart + PlotMaxWindow});
+    c.window.resize(c.rows.size());
+    const int32_t stride = (mics + ResponseMicLimit - 1) / ResponseMicLimit;
+    for (int32_t m = 0; m < mics; m += stride) c.segmentMics.push_back(m);
+    const int64_t length = std::min<int64_t>(ResponseLength, total - skip);
+    c.segmentStart = std::clamp<int64_t>(last, skip, total - length);
+    c.segmentEnd = c.segmentStart + length;
+    c.segment.resize(c.segmentMics.size());
+    return c;
+}
+
+std::string PlotSvg(const PlotCapture& c, const std::vector<LoadedSource>& sources, int32_t mics, int32_t rate,
+                    int32_t frame, bool align) {
+    ScenePlotData plot;
+    const ArrayState& state = sources.front().state;
+    plot.title = "kestrivox scene: " + std::to_string(sources.size()) + (sources.size() == 1 ? " source, " : " sources, ") +
+                 std::to_string(mics) + (mics == 1 ? " microphone " : " microphones ") + JsonNumber(state.spacing) +
+                 " m apart";
+    plot.subtitle = align ? "latency removed (--align)" : "outputs include the 1536-sample latency";
+    plot.rate = rate;
+    const auto frameAt = [&](const LoadedSource& s, int64_t t) {
+        const auto k = static_cast<std::size_t>(std::max<int64_t>(0, t) / frame);
+        return s.track.empty() ? s.state.direction : s.track[std::min(k, s.track.size() - 1)];
+    };
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+        ScenePlotRow row;
+        row.mic = c.rows[r];
+        row.wave = c.window[r];
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const LoadedSource& s = sources[i];
+            const double direction = frameAt(s, s.offset);
+            row.arrivals.push_back({static_cast<int32_t>(i), static_cast<double>(s.offset + EffectLatency - c.windowStart) +
+                                                                 MicDelay(row.mic, s.state.spacing, direction, rate)});
+        }
+        plot.rows.push_back(std::move(row));
+    }
+    const int32_t stride = c.segmentMics.size() > 1 ? c.segmentMics[1] : 1;
+    double high = 0.45 * rate;
+    if (state.spacing > 0.0) {
+        const double alias = SpeedOfSound / (2.0 * state.spacing * stride);
+        if (alias > 2.0 * ResponseLowHz) high = std::min(high, alias);
+    }
+    plot.responseDb = SteeredResponse(c.segment, c.segmentMics, state.spacing, rate, ResponseLowHz, high);
+    const int64_t middle = (c.segmentStart + c.segmentEnd) / 2;
+    for (const LoadedSource& s : sources) plot.trueDirections.push_back(frameAt(s, middle));
+    plot.responseNote = JsonNumber(std::round(ResponseLowHz)) + " to " + JsonNumber(std::round(high)) + " Hz, " +
+                        std::to_string(c.segmentMics.size()) + " microphones, " +
+                        JsonNumber(std::round(static_cast<double>(c.segmentEnd - c.segmentStart) / rate * 1000.0)) +
+                        " ms from " + JsonNumber(std::round(static_cast<double>(c.segmentStart) / rate * 1000.0)) + " ms";
+    return RenderSceneSvg(plot);
+}
+
 }  // namespace
 
 std::string DefaultTruthPath(const std::string& outputPath) {
@@ -218,6 +314,12 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
 
     AudioWriter writer(job.outputPath, mics, *rate, job.format);
     TextOutput truth(job.truthPath);
+    std::unique_ptr<TextOutput> plotFile;
+    PlotCapture capture;
+    if (job.plotPath) {
+        plotFile = std::make_unique<TextOutput>(*job.plotPath);
+        capture = PlanPlot(sources, mics, skip, total);
+    }
 
     std::vector<NoiseStream> noise;
     if (scene.noise)
@@ -261,6 +363,7 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
                     addedNoiseEnergy += n * n;
             }
         }
+        if (plotFile) capture.Keep(mix, mics, pos, frame);
         if (last > first) writer.Write(mix.data() + static_cast<std::size_t>(first - pos) * static_cast<std::size_t>(mics), last - first);
         progress.Update(pos + frame);
     }
@@ -275,8 +378,10 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
     const double written = static_cast<double>(std::max<int64_t>(1, total - skip));
     truth.Write(Truth(scene, job, sources, *rate, total - skip, report, std::sqrt(mixEnergy / written),
                       std::sqrt(addedNoiseEnergy / written)));
+    if (plotFile) plotFile->Write(PlotSvg(capture, sources, mics, *rate, frame, job.align));
     writer.Finish();
     truth.Finish();
+    if (plotFile) plotFile->Finish();
     report.clippedSamples = writer.clippedSamples();
     if (report.clippedSamples > 0)
         Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath +

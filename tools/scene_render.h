@@ -18,6 +18,7 @@ struct SceneJob {
     std::string scenePath;   // for the sidecar
     std::string outputPath;
     std::string truthPath;   // the sidecar
+    std::optional<std::string> plotPath;  // an SVG of the output and a steered response
     std::optional<std::string> moduleOption;
     SampleFormat format = SampleFormat::Float;
     bool align = false;

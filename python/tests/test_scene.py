@@ -189,3 +189,17 @@ def test_render_takes_arrays(rng):
         kestrivox.render(kestrivox.Scene([kestrivox.Source(x)]))
     with pytest.raises(ValueError, match="only sources given as files"):
         scene.to_dict()
+
+
+def test_the_plot_shows_the_output_and_the_steered_response(cli, tmp_path, talkers):
+    write_scene(tmp_path / "s.json", two_source_scene({"snr_db": 20}))
+    run(cli, "scene", tmp_path / "s.json", tmp_path / "m.wav", "--plot", tmp_path / "m.svg")
+    svg = (tmp_path / "m.svg").read_text()
+    assert svg.startswith("<svg") and "Delay-and-sum power over direction" in svg
+    assert svg.count("stroke-dasharray") == 2  # one true direction per source
+    # A plot that cannot be written leaves none of the outputs behind.
+    done = run(cli, "scene", tmp_path / "s.json", tmp_path / "n.wav", "--plot", tmp_path / "no" / "n.svg", ok=False)
+    assert done.returncode == 1
+    assert not (tmp_path / "n.wav").exists() and not (tmp_path / "n.truth.json").exists()
+    done = run(cli, "scene", tmp_path / "s.json", tmp_path / "m.wav", "--truth", tmp_path / "m.wav", ok=False)
+    assert done.returncode == 2 and "named twice" in done.stderr

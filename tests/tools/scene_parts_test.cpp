@@ -2,6 +2,7 @@
 // noise streams that the Python package reproduces value for value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tools/cli_common.h"
 #include "tools/json_value.h"
 #include "tools/scene_file.h"
+#include "tools/scene_plot.h"
 #include "tools/sensor_noise.h"
 
 namespace kestrivox::tools {
@@ -145,6 +147,42 @@ TEST(SensorNoise, StreamsAreReproducibleBlockwiseAndIndependent) {
         whole.Next(again.data(), 5000);
         EXPECT_EQ(again, a);
     }
+}
+
+}  // namespace
+}  // namespace kestrivox::tools
+
+namespace kestrivox::tools {
+namespace {
+
+TEST(SceneSteeredResponse, PeaksAtEachSourcesDirection) {
+    // Two noise sources on 12 microphones with whole-sample delays: 2 samples per
+    // microphone (30 degrees) and -1 sample per microphone (asin(-1/4) = -14.48 degrees).
+    constexpr int32_t rate = 48000, mics = 12, n = 8192;
+    const double spacing = 2.0 * 343.7 / rate / 0.5;
+    NoiseStream a(1, 0, NoiseColour::White), b(2, 0, NoiseColour::White);
+    std::vector<double> sa(n + 64), sb(n + 64);
+    a.Next(sa.data(), n + 64);
+    b.Next(sb.data(), n + 64);
+    std::vector<std::vector<double>> segment(mics, std::vector<double>(n));
+    std::vector<int32_t> index;
+    for (int32_t m = 0; m < mics; ++m) {
+        index.push_back(m);
+        for (int32_t t = 0; t < n; ++t)
+            segment[m][t] = sa[static_cast<std::size_t>(t + 32 - 2 * m)] + 0.7 * sb[static_cast<std::size_t>(t + 32 + m)];
+    }
+    std::vector<double> db = SteeredResponse(segment, index, spacing, rate, 200.0, 343.7 / (2 * spacing));
+    ASSERT_EQ(db.size(), 181u);
+    auto peakNear = [&](int centre) {
+        int best = centre - 8;
+        for (int d = centre - 8; d <= centre + 8; ++d)
+            if (db[static_cast<std::size_t>(d + 90)] > db[static_cast<std::size_t>(best + 90)]) best = d;
+        return best;
+    };
+    EXPECT_NEAR(peakNear(30), 30, 1);
+    EXPECT_NEAR(peakNear(-14), -14.48, 1.5);
+    EXPECT_EQ(*std::max_element(db.begin(), db.end()), 0.0);
+    EXPECT_LT(db[90 + 80], -6.0);  // far from both sources the beam holds much less
 }
 
 }  // namespace
