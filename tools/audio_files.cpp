@@ -231,13 +231,14 @@ void AudioWriter::Write(const double* interleaved, int64_t frames) {
     written_ += frames;
 }
 
-void AudioWriter::Finish() {
+void AudioWriter::Close() {
     auto* file = static_cast<SNDFILE*>(sndfile_);
     sndfile_ = nullptr;
+    if (file == nullptr) return;
     sf_write_sync(file);
     int status = sf_close(file);
     if (status != 0) throw RuntimeError("cannot write '" + file_->finalPath() + "': " + sf_error_number(status));
-    file_->Commit();
+    file_->Close();
 }
 
 }  // namespace kestrivox::tools

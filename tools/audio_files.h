@@ -71,8 +71,10 @@ public:
     // full scale; the clipped samples are counted, and so are the samples that
     // are not finite numbers (float output of a very loud input).
     void Write(const double* interleaved, int64_t frames);
-    // Closes the file and gives it its final name.
-    void Finish();
+    // Completes and closes the file (RuntimeError on failure); `file()`'s
+    // Commit then gives it its final name.
+    void Close();
+    PendingFile& file() { return *file_; }
 
     int64_t clippedSamples() const { return clipped_; }
     int64_t nonFiniteSamples() const { return nonFinite_; }

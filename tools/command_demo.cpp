@@ -4,6 +4,7 @@
 
 #include "host/effect_facts.h"
 #include "tools/commands.h"
+#include "tools/distinct_files.h"
 #include "tools/process_job.h"
 #include "tools/test_signal.h"
 
@@ -58,6 +59,9 @@ int RunDemo(const std::vector<std::string>& args) {
     job.outputPath = parsed.Value("--output").value_or(DemoOutput);
     if (!parsed.Has("--no-plot")) job.plotPath = parsed.Value("--plot").value_or(DemoPlot);
     ContainerFor(job.outputPath, 1);
+    RefuseSharedFiles({{"the --output file", job.outputPath},
+                       {"the --plot file", job.plotPath},
+                       {"the --direction-track file", job.trackPath}});
     job.input = std::make_unique<MemorySource>(MakeDemoSignal(DemoRate), DemoRate, "the demo signal");
 
     ProcessReport report = RunProcessJob(job);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "tools/commands.h"
+#include "tools/distinct_files.h"
 #include "tools/process_job.h"
 
 namespace kestrivox::tools {
@@ -24,8 +25,11 @@ void PrintHelp() {
         "An OUT larger than its file type holds (WAV, AIFF and AU: 4 GB) is refused before IN is read,\n"
         "from the length IN's header gives.\n\n"
         "The type of OUT follows its extension: .wav, .flac (pcm16/pcm24 only), .aiff, .caf, .w64,\n"
-        ".rf64, .au. OUT is written under a temporary name in its folder and renamed when complete,\n"
-        "so a failed run leaves no partial file.\n\n"
+        ".rf64, .au. OUT, the plot and the track are written under temporary names in their folders\n"
+        "and renamed only when all are complete, so a failed run leaves none of them in place. A\n"
+        "character device or FIFO (/dev/null, /dev/stdout, a named pipe) is written through; a folder\n"
+        "or another special file is refused. IN, OUT, the plot and the track must be four different\n"
+        "files (exit 2 otherwise).\n\n"
         "Input:\n"
         "  --channel K         use channel K (1 = first) of a multichannel input; required when IN has\n"
         "                      more than one channel\n"
@@ -63,6 +67,10 @@ int RunProcess(const std::vector<std::string>& args) {
     std::optional<int32_t> channel = parsed.Int("--channel", 1, INT32_MAX);
     job.outputPath = names[1];
     ContainerFor(job.outputPath, 1);  // an unknown extension is a usage error, found now
+    RefuseSharedFiles({{"IN", names[0]},
+                       {"OUT", job.outputPath},
+                       {"the --plot file", job.plotPath},
+                       {"the --direction-track file", job.trackPath}});
 
     job.input = std::make_unique<InputFile>(names[0], channel);
     RunProcessJob(job);

@@ -31,7 +31,8 @@ void PrintUsage(std::FILE* to) {
     for (const Command& c : kCommands) std::fprintf(to, "  %-9s %s\n", c.name, c.summary);
     std::fprintf(to,
                  "\nRun 'kestrivox COMMAND --help' for the options of a command.\n"
-                 "Exit status: 0 success, 1 processing or runtime error, 2 usage error.\n");
+                 "Exit status: 0 success, 1 processing or runtime error, 2 usage error,\n"
+                 "128 + N when signal N ended the run (no partial output is left).\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -63,14 +64,33 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
+std::string TemporaryName(const std::string& name, long nameMax) {
+    static const std::string Suffix = ".kestrivox-XXXXXX";
+    const std::size_t room = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 255;
+    std::string kept = name;
+    if (1 + kept.size() + Suffix.size() > room) kept.resize(room > 1 + Suffix.size() ? room - 1 - Suffix.size() : 0);
+    return "." + kept + Suffix;
+}
+
 PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
     if (finalPath_.empty() || finalPath_.back() == '/')
         throw RuntimeError("cannot write '" + finalPath_ + "': not a file name");
     struct stat info {};
-    if (::stat(finalPath_.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw RuntimeError("cannot write '" + finalPath_ + "': it is a directory");
+    if (::stat(finalPath_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) throw RuntimeError("cannot write '" + finalPath_ + "': it is a directory");
+        if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))
+            throw RuntimeError("cannot write '" + finalPath_ +
+                               "': it is a special file (not a regular file, character device or FIFO)");
+        // A device or a FIFO is written through; replacing it would lose the node.
+        fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
+        writeThrough_ = true;
+        return;
+    }
     std::string folder = FolderOf(finalPath_);
-    std::string pattern = (folder == "/" ? "" : folder) + "/." + NameOf(finalPath_) + ".kestrivox-XXXXXX";
+    errno = 0;
+    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    std::string pattern = (folder == "/" ? "" : folder) + "/" + TemporaryName(NameOf(finalPath_), nameMax);
     // No signal may end the program between creating the file and noting it for removal.
     InstallHandlersOnce();
     sigset_t all, previous;
@@ -100,16 +120,38 @@ int PendingFile::ReleaseDescriptor() {
     return fd;
 }
 
+void PendingFile::Close() {
+    if (fd_ < 0) return;
+    int fd = ReleaseDescriptor();
+    if (::close(fd) != 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
+}
+
 void PendingFile::Commit() {
-    if (fd_ >= 0) {
-        int fd = ReleaseDescriptor();
-        if (::close(fd) != 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
+    Close();
+    if (writeThrough_) {
+        committed_ = true;
+        return;
     }
     if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
         throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
     committed_ = true;
     Forget(slot_);
     slot_ = -1;
+}
+
+void PendingFile::Withdraw() {
+    if (committed_ && !writeThrough_) ::unlink(finalPath_.c_str());
+}
+
+void CommitAll(const std::vector<PendingFile*>& files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            files[i]->Commit();
+        } catch (...) {
+            for (std::size_t j = 0; j < i; ++j) files[j]->Withdraw();
+            throw;
+        }
+    }
 }
 
 }  // namespace kestrivox::tools

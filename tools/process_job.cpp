@@ -224,9 +224,18 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         plotFile->Write(RenderSvg(plot));
     }
 
-    writer.Finish();
-    if (track) track->Finish();
-    if (plotFile) plotFile->Finish();
+    // Every output is complete before any takes its name, so a failure leaves none in place.
+    writer.Close();
+    std::vector<PendingFile*> outputs = {&writer.file()};
+    if (track) {
+        track->Close();
+        outputs.push_back(&track->file());
+    }
+    if (plotFile) {
+        plotFile->Close();
+        outputs.push_back(&plotFile->file());
+    }
+    CommitAll(outputs);
     report.framesWritten = writer.framesWritten();
     report.clippedSamples = writer.clippedSamples();
     report.nonFiniteSamples = writer.nonFiniteSamples();

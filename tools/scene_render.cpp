@@ -379,9 +379,15 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
     truth.Write(Truth(scene, job, sources, *rate, total - skip, report, std::sqrt(mixEnergy / written),
                       std::sqrt(addedNoiseEnergy / written)));
     if (plotFile) plotFile->Write(PlotSvg(capture, sources, mics, *rate, frame, job.align));
-    writer.Finish();
-    truth.Finish();
-    if (plotFile) plotFile->Finish();
+    // Every output is complete before any takes its name, so a failure leaves none in place.
+    writer.Close();
+    truth.Close();
+    std::vector<PendingFile*> outputs = {&writer.file(), &truth.file()};
+    if (plotFile) {
+        plotFile->Close();
+        outputs.push_back(&plotFile->file());
+    }
+    CommitAll(outputs);
     report.clippedSamples = writer.clippedSamples();
     if (report.clippedSamples > 0)
         Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath +

@@ -19,9 +19,10 @@ TextOutput::~TextOutput() {
 
 void TextOutput::Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream_); }
 
-void TextOutput::Finish() {
+void TextOutput::Close() {
     std::FILE* stream = stream_;
     stream_ = nullptr;
+    if (stream == nullptr) return;
     bool failed = std::ferror(stream) != 0;
     int savedErrno = errno;
     if (std::fclose(stream) != 0) {
@@ -29,7 +30,6 @@ void TextOutput::Finish() {
         savedErrno = errno;
     }
     if (failed) throw RuntimeError("cannot write '" + file_->finalPath() + "': " + std::strerror(savedErrno));
-    file_->Commit();
 }
 
 }  // namespace kestrivox::tools

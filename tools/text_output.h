@@ -19,8 +19,10 @@ public:
 
     std::FILE* stream() { return stream_; }
     void Write(const std::string& text);
-    // Flushes, closes and renames; RuntimeError on any write error.
-    void Finish();
+    // Flushes and closes; RuntimeError on any write error. `file()`'s Commit
+    // then gives it its final name.
+    void Close();
+    PendingFile& file() { return *file_; }
 
 private:
     std::unique_ptr<PendingFile> file_;
