@@ -35,9 +35,14 @@ FftStatus ProductInverseInto(const double* a, const double* b, double* dst, doub
         // The length comes from the spec, so the spec is checked first.
         if (spec == nullptr) return FftErrNullPtr;
         if (spec->tag != RealFftLiveTag) return FftErrSpec;
+        if (a == nullptr || b == nullptr || dst == nullptr) return FftErrNullPtr;
+        // The work area is taken before the product is written, so that a
+        // failed allocation leaves dst as it was.
+        WorkArea area;
+        if (!area.Acquire(spec, workBuffer)) return FftErrNoMemory;
         const FftStatus product = MulPackedSpectra(a, b, dst, int32_t{1} << spec->order);
         if (product != FftOk) return product;
-        const FftStatus inverse = RealFftInverseInPlace(dst, spec, workBuffer);
+        const FftStatus inverse = RealFftInverseInPlace(dst, spec, area.Get() != nullptr ? area.Get() : workBuffer);
         if (inverse == FftOk && upper != nullptr) {
             const int64_t half = (int64_t{1} << spec->order) / 2;
             std::memcpy(upper, dst + half, sizeof(double) * static_cast<size_t>(half));

@@ -159,6 +159,32 @@ TEST(ProductInverse, NoHeapCallsAtTheModulesOrder) {
     EXPECT_EQ(HeapCounter::Frees(), 0);
 }
 
+// Without a work buffer, orders from 13 take their work area from the heap;
+// when that fails, neither dst nor upper holds a half-done product.
+TEST(ProductInverse, FailedWorkAreaLeavesTheOutputsUntouched) {
+    SpecHolder spec(13, InverseByN);
+    const int64_t n = int64_t{1} << 13;
+    const std::vector<double> a = RandomDoubles(n, 63), b = RandomDoubles(n, 64);
+    const std::vector<double> before = RandomDoubles(n, 65);
+    std::vector<double> dst = before, upper(before.begin(), before.begin() + n / 2);
+    FftStatus whole, half;
+    {
+        CountHeapCalls count(0);
+        whole = RealFftProductInverse(a.data(), b.data(), dst.data(), spec.get(), nullptr);
+    }
+    EXPECT_EQ(whole, FftErrNoMemory);
+    EXPECT_EQ(std::memcmp(dst.data(), before.data(), sizeof(double) * n), 0);
+    {
+        CountHeapCalls count(0);
+        half = RealFftProductInverseUpperHalf(a.data(), b.data(), dst.data(), upper.data(), spec.get(), nullptr);
+    }
+    EXPECT_EQ(half, FftErrNoMemory);
+    EXPECT_EQ(std::memcmp(dst.data(), before.data(), sizeof(double) * n), 0);
+    EXPECT_EQ(std::memcmp(upper.data(), before.data(), sizeof(double) * n / 2), 0);
+    // And with the allocation granted, the same call succeeds.
+    EXPECT_EQ(RealFftProductInverse(a.data(), b.data(), dst.data(), spec.get(), nullptr), FftOk);
+}
+
 // Convolution theorem: the inverse of the product is FFTW's c2r of the same
 // product (computed in double as the reference formula), scaled by 1/N.
 TEST(ProductInverse, MatchesFftwInverseOfTheProduct) {
