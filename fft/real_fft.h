@@ -20,6 +20,19 @@
  * creation, so one spec may serve several threads, each with its own output
  * and (from order 13) its own work buffer.
  *
+ * Alignment: arrays of doubles need only the alignment of a double, and a
+ * work buffer none (a transform rounds its address up to 64 bytes itself,
+ * which is why RealFftGetBufSize adds 64). Only RealFftBuildSpec's block must
+ * start at a 64-byte boundary. Arrays on 64-byte boundaries, as
+ * FftAlignedAlloc returns them, are the fast case; out of place from order 21
+ * a transform writes dst with streaming stores only when dst is 32-byte
+ * aligned.
+ *
+ * Each operation's comment ends with its contract in one bracket: the
+ * threads it may be called from and whether it allocates. No operation takes
+ * a lock. "Any thread" includes several threads at once, on one spec too,
+ * as long as each writes its own outputs and work buffer.
+ *
  * On x86 CPUs with AVX2 and FMA the transforms run vector kernels, chosen once
  * per process at the first transform; setting the environment variable
  * KESTRIVOX_FFT_BASELINE=1 before that keeps the portable kernels (both give
@@ -90,12 +103,14 @@ typedef struct RealFftSpec {
 
 /* ---- memory -------------------------------------------------------------- */
 
-/* 64-byte-aligned block from the process heap; size <= 0 or heap failure gives null. */
+/* 64-byte-aligned block from the process heap; size <= 0 or heap failure gives null.
+   [any thread; one heap allocation] */
 void* FftAlignedAlloc(int64_t size);
-/* Releases a block from FftAlignedAlloc; null is ignored. */
+/* Releases a block from FftAlignedAlloc; null is ignored. [any thread; one heap release] */
 void FftAlignedFree(void* p);
 
-/* Zero `length` bytes / `count` doubles. Null: FftErrNullPtr; length < 1: FftErrSize. */
+/* Zero `length` bytes / `count` doubles. Null: FftErrNullPtr; length < 1: FftErrSize.
+   [any thread; no allocation] */
 FftStatus FftZeroBytes(void* p, int32_t length);
 FftStatus FftZeroDoubles(double* p, int32_t count);
 
@@ -105,7 +120,7 @@ FftStatus FftZeroDoubles(double* p, int32_t count);
  * Bytes reserved for an order: the spec block, the scratch used only during
  * creation, and the work area (the spec's workSize). Any output pointer may
  * be null. Checks: order > 30 as unsigned -> FftErrOrder; bad flag ->
- * FftErrFlag; order > 27 -> FftErrOrder.
+ * FftErrFlag; order > 27 -> FftErrOrder. [any thread; no allocation]
  */
 FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes,
                             int64_t* scratchBytes, int64_t* workBytes);
@@ -113,6 +128,9 @@ FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes,
 /*
  * Creates a spec and stores its address in *out (written only on success).
  * Statuses: FftErrNullPtr (out null), FftErrOrder, FftErrFlag, FftErrNoMemory.
+ * [any thread; allocates the spec block and, from order 11, a creation
+ * scratch released before it returns; from order 11 evaluates sine and
+ * cosine: make specs before the audio path starts]
  */
 FftStatus RealFftInitAlloc(RealFftSpec** out, int32_t order, FftScaling flag, int32_t algorithmHint);
 
@@ -127,14 +145,18 @@ FftStatus RealFftInitAlloc(RealFftSpec** out, int32_t order, FftScaling flag, in
  * the spec-block size -> FftErrSize; from order 11, scratch null ->
  * FftErrNullPtr and scratchBytes below the creation-scratch size ->
  * FftErrSize. Nothing is written when a check fails.
+ * [any thread, one call per block at a time; no allocation; from order 11
+ * evaluates sine and cosine]
  */
 FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block,
                            int64_t blockBytes, void* scratch, int64_t scratchBytes);
 
-/* *size = bytes of work buffer a caller should pass (workSize + 64, or 0). */
+/* *size = bytes of work buffer a caller should pass (workSize + 64, or 0).
+   [any thread; no allocation] */
 FftStatus RealFftGetBufSize(const RealFftSpec* spec, int32_t* size);
 
-/* Clears the tag, then releases the block when the spec owns it. */
+/* Clears the tag, then releases the block when the spec owns it.
+   [any thread, once no other call uses the spec; releases the spec's block] */
 FftStatus RealFftFree(RealFftSpec* spec);
 
 /* ---- transforms ---------------------------------------------------------- */
@@ -145,18 +167,24 @@ FftStatus RealFftFree(RealFftSpec* spec);
  * RealFftGetBufSize bytes, or null (orders 13+ then allocate their work area).
  * Checks: spec null -> FftErrNullPtr; tag != 9 -> FftErrSpec; src/dst null ->
  * FftErrNullPtr; work area allocation -> FftErrNoMemory. dst is untouched on error.
+ * [any thread; no allocation with a work buffer or up to order 12, else one
+ * allocation and release of the work area; the first transform in a process
+ * also reads the CPU's features and KESTRIVOX_FFT_BASELINE, once]
  */
 FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer);
 FftStatus RealFftForwardInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer);
 
-/* dst = real sequence whose packed spectrum is src (times N, then scale if set). */
+/* dst = real sequence whose packed spectrum is src (times N, then scale if set);
+   arguments, checks and statuses as RealFftForward.
+   [any thread; no allocation with a work buffer or up to order 12, else one
+   allocation and release of the work area] */
 FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer);
 FftStatus RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer);
 
 /*
  * dst = a x b bin by bin in the packed layout, `length` doubles (odd lengths
  * have no Nyquist value). dst may equal a or b. Null -> FftErrNullPtr;
- * length < 1 -> FftErrSize.
+ * length < 1 -> FftErrSize. [any thread; no allocation]
  */
 FftStatus MulPackedSpectra(const double* a, const double* b, double* dst, int32_t length);
 
@@ -170,6 +198,8 @@ FftStatus MulPackedSpectra(const double* a, const double* b, double* dst, int32_
  * then run as they are). Checks: spec null -> FftErrNullPtr; tag != 9 ->
  * FftErrSpec; a, b or dst null -> FftErrNullPtr; work area allocation ->
  * FftErrNoMemory. dst is untouched on error.
+ * [any thread; no allocation with a work buffer or up to order 12, else one
+ * allocation and release of the work area]
  */
 FftStatus RealFftProductInverse(const double* a, const double* b, double* dst, const RealFftSpec* spec,
                                 void* workBuffer);
@@ -181,6 +211,7 @@ FftStatus RealFftProductInverse(const double* a, const double* b, double* dst, c
  * values. The same bits as RealFftProductInverse into scratch followed by a
  * copy of its upper half. upper null -> FftErrNullPtr, then the checks above
  * with scratch as dst; upper is untouched on error.
+ * [any thread; allocation as RealFftProductInverse]
  */
 FftStatus RealFftProductInverseUpperHalf(const double* a, const double* b, double* scratch, double* upper,
                                          const RealFftSpec* spec, void* workBuffer);
