@@ -9,7 +9,7 @@
 //             and 192 kHz, against the same design on FFTW with scalar sin/cos,
 //             as a share of the 1024-sample block period;
 //   Copies    memcpy of one 1024-sample block at source/destination distances
-//             modulo 4096, and the distances of the copies the effect makes.
+//             modulo 4096, and the effect's own copy of samples at the same distances.
 // Then one table per target with our figure, FFTW's and the ratio.
 //
 //   effect_vs_fftw [--quick] [Google Benchmark flags]
@@ -40,7 +40,6 @@
 #include "bench/fftw_array_peer.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
-#include "module/plugin.h"
 
 namespace {
 
@@ -49,6 +48,9 @@ using kestrivox::host::ModuleLibrary;
 using kestrivox::host::ReferenceHost;
 
 constexpr int kBlock = 1024;
+// Property indices of the effect, in the order it declares them.
+constexpr int32_t kPropMicCount = 0;
+constexpr int32_t kPropDirection = 1;
 const std::vector<int> kMicCounts = {4, 64, 500};
 const std::vector<int> kRates = {48000, 96000, 192000};
 constexpr int kDesignMics = 500;
@@ -99,8 +101,8 @@ struct EffectSession {
     host.SetInitialFrameSize(kBlock);
     if (!host.Load(*module, error)) return;
     host.SetLogging(false);
-    host.SetPropertyInt(kestrivox::module::PropMicCount, mics);
-    host.SetPropertyDouble(kestrivox::module::PropDirection, kDirectionDeg);
+    host.SetPropertyInt(kPropMicCount, mics);
+    host.SetPropertyDouble(kPropDirection, kDirectionDeg);
     host.PreparePins();
     ok = host.micCount() == mics;
     if (!ok) error = "the effect reports " + std::to_string(host.micCount()) + " microphones";
@@ -173,10 +175,10 @@ void BenchDesignOurs(benchmark::State& state, int rate) {
   // Start from the direction the effect holds now (an earlier run of this
   // benchmark left it at either value): setting the value it already has
   // would redesign nothing.
-  double direction = s.host.GetPropertyDouble(kestrivox::module::PropDirection);
+  double direction = s.host.GetPropertyDouble(kPropDirection);
   for (auto _ : state) {
     direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
-    s.host.SetPropertyDouble(kestrivox::module::PropDirection, direction);
+    s.host.SetPropertyDouble(kPropDirection, direction);
     benchmark::ClobberMemory();
   }
 }
@@ -310,55 +312,6 @@ void PrintDesignTable() {
   }
 }
 
-// (dst - src) modulo 4096 of a copy.
-int Distance(const void* dst, const void* src) {
-  return static_cast<int>((reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & 4095u);
-}
-
-// The copies one block makes, with the distances this process gave them: for
-// the per-microphone copies, how many of the 500 fall in the slow window of a
-// forward copy and the nearest non-zero distance.
-struct EffectCopy {
-  std::string what;
-  int inWindow;  // copies with 0 < distance < AliasingWindowBytes
-  int count;     // copies of this kind per block
-  int nearest;   // smallest non-zero distance (0 when all are 0)
-};
-
-void Note(EffectCopy& c, int distance) {
-  ++c.count;
-  if (distance > 0 && distance < static_cast<int>(kestrivox::array::AliasingWindowBytes)) ++c.inWindow;
-  if (distance != 0 && (c.nearest == 0 || distance < c.nearest)) c.nearest = distance;
-}
-
-std::vector<EffectCopy> EffectCopies(bool serial) {
-  std::vector<EffectCopy> copies;
-  EffectSession s(500, 48000);
-  if (!s.ok) return copies;
-  if (serial) {
-    s.host.SetPropertyByte(kestrivox::module::PropLayout, 1);
-    s.host.PreparePins();
-  }
-  const auto* effect = static_cast<const kestrivox::module::PlugIn*>(s.host.effect());
-  const double* input = BlockInput().data();
-  EffectCopy gather{"gather: input pin -> time buffer", 0, 0, 0};
-  Note(gather, Distance(effect->timeBuffer + kBlock, input));
-  EffectCopy shift{"shift: second half of the time buffer -> first", 0, 0, 0};
-  Note(shift, Distance(effect->timeBuffer, effect->timeBuffer + kBlock));
-  EffectCopy product{"product: filter -> product buffer", 0, 0, 0};
-  EffectCopy keep{"keep: product, second half -> mic block", 0, 0, 0};
-  EffectCopy emit{std::string("emit: mic block -> host pin (") + (serial ? "Serial" : "Parallel") + ")", 0, 0, 0};
-  for (int m = 0; m < 500; ++m) {
-    Note(product, Distance(effect->productBuffer, effect->micFilters[m]));
-    Note(keep, Distance(effect->micBlocks[m], effect->productBuffer + kBlock));
-    const double* pin = serial ? s.host.OutputPin(0).data() + static_cast<size_t>(m) * kBlock : s.host.OutputPin(m).data();
-    Note(emit, Distance(pin, effect->micBlocks[m]));
-  }
-  if (!serial) copies = {gather, shift, product, keep};
-  copies.push_back(emit);
-  return copies;
-}
-
 const std::vector<int> kCopyDistances = {0, 8, 16, 24, 32, 40, 48, 64, 256, 2048, 4096 - 16};
 
 void PrintCopyTable() {
@@ -372,16 +325,6 @@ void PrintCopyTable() {
     std::printf("%8d | %11s %7.2fx | %11s %7.2fx\n", d, r ? FormatNs(r->ns).c_str() : "-",
                 r && reference ? r->ns / reference->ns : 0.0, e ? FormatNs(e->ns).c_str() : "-",
                 e && reference ? e->ns / reference->ns : 0.0);
-  }
-  std::vector<EffectCopy> copies = EffectCopies(false);
-  for (const EffectCopy& c : EffectCopies(true)) copies.push_back(c);
-  if (copies.empty()) return;
-  std::printf("The effect's copies per block at 500 microphones in the reference host, this run: how many\n"
-              "have a distance in 1 .. %d (a forward memcpy's slow case; the effect copies those from the\n"
-              "end down) and the nearest non-zero distance\n",
-              static_cast<int>(kestrivox::array::AliasingWindowBytes) - 1);
-  for (const EffectCopy& c : copies) {
-    std::printf("  %-48s %3d of %3d   nearest %4d\n", c.what.c_str(), c.inWindow, c.count, c.nearest);
   }
 }
 
