@@ -196,7 +196,7 @@ std::string DescribePlan(const SplitPlan& plan, int32_t listed) {
     const ArrayGeometry& g = plan.geometry;
     char line[512];
     std::string text;
-    std::snprintf(line, sizeof line, "Delays:         %.4g samples between neighbouring microphones, up to %.1f\n",
+    std::snprintf(line, sizeof line, "Delays:         %.4g samples between neighbouring microphones, up to %.1f samples\n",
                   plan.delayStep, plan.largestDelay);
     text += line;
     if (!plan.split) {
@@ -239,9 +239,13 @@ std::string DescribePlan(const SplitPlan& plan, int32_t listed) {
                 text += line;
                 break;
             }
-            std::snprintf(line, sizeof line, "  mics %3d-%-3d  first delay %12.4f = %lld + %.6f samples\n", sub.firstMic,
-                          sub.firstMic + sub.micCount - 1, sub.firstDelay, static_cast<long long>(sub.wholeDelay),
-                          sub.fraction);
+            char mics[32];
+            if (sub.micCount == 1)
+                std::snprintf(mics, sizeof mics, "mic  %d", sub.firstMic);
+            else
+                std::snprintf(mics, sizeof mics, "mics %d-%d", sub.firstMic, sub.firstMic + sub.micCount - 1);
+            std::snprintf(line, sizeof line, "  %-13s first delay %12.4f = %lld + %.6f samples\n", mics,
+                          sub.firstDelay + 0.0, static_cast<long long>(sub.wholeDelay), sub.fraction);
             text += line;
             ++shown;
         }

@@ -5,9 +5,12 @@
 #define KESTRIVOX_TOOLS_ARRAY_ENGINE_H
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "host/reference_host.h"
+#include "host/split_array.h"
 
 namespace kestrivox::tools {
 
@@ -34,6 +37,29 @@ public:
 
 private:
     host::ReferenceHost& host_;
+};
+
+// An array split into sub-arrays on instances of their own (host/split_array.h);
+// its outputs lag the plan's extraLatency beyond the effect's convention.
+class SplitEngine : public ArrayEngine {
+public:
+    SplitEngine(std::unique_ptr<host::SplitArray> split, int32_t frame)
+        : split_(std::move(split)),
+          frame_(frame),
+          out_(static_cast<std::size_t>(split_->mics()) * static_cast<std::size_t>(frame)) {}
+    void Process(const double* input, int32_t frame) override {
+        split_->Process(input, frame, out_.data(), frame_);
+    }
+    int32_t mics() const override { return split_->mics(); }
+    std::span<const double> MicOutput(int32_t mic) const override {
+        return std::span<const double>(out_).subspan(static_cast<std::size_t>(mic) * frame_, frame_);
+    }
+    double Direction() const override { return split_->plan().geometry.directionDeg; }
+
+private:
+    std::unique_ptr<host::SplitArray> split_;
+    int32_t frame_;
+    std::vector<double> out_;
 };
 
 }  // namespace kestrivox::tools

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "host/effect_facts.h"
+#include "host/split_plan.h"
 #include "tools/array_session.h"
 #include "tools/commands.h"
 #include "tools/process_job.h"
@@ -19,7 +20,9 @@ void PrintHelp() {
         "Loads the effect module and prints what a host learns from it: the display name, type code\n"
         "and description words, the six properties with captions, value types, ranges and list items\n"
         "as declared, the input and output pins with their names and records for the chosen layout,\n"
-        "and the latency, measured with an impulse.\n\n"
+        "the latency, measured with an impulse, and the plan the tools run the array by: one effect\n"
+        "instance, or sub-arrays when the delays leave 256 samples (with the instances, extra latency,\n"
+        "memory and expected accuracy).\n\n"
         "  --mics N            microphones for the pin list (default 4)\n"
         "  --layout LAYOUT     parallel or serial (default parallel)\n"
         "  --spacing M, --direction DEG\n"
@@ -187,6 +190,20 @@ int RunInfo(const std::vector<std::string>& args) {
                 static_cast<long long>(host::EffectLatency), host::EffectLatency * 1000.0 / rate, rate,
                 static_cast<long long>(latency));
     std::printf("Alias distance: %.6g m (687.4 / sample rate)\n", state.aliasDistance);
+
+    // How the tools run this array: one instance, or sub-arrays for delays beyond the filters' reach.
+    host::ArrayGeometry geometry;
+    geometry.mics = state.mics;
+    geometry.spacing = state.spacing;
+    geometry.directionDeg = state.direction;
+    geometry.rate = rate;
+    geometry.sweeping = state.sweepValue != 0;
+    geometry.frameSize = frame;
+    host::SplitPlan plan;
+    std::string refusal;
+    host::PlanStatus status = host::PlanArray(geometry, host::DefaultMemoryLimit(), plan, refusal);
+    std::printf("\nArray plan (how 'kestrivox process' runs these settings):\n%s", host::DescribePlan(plan).c_str());
+    if (status != host::PlanStatus::Ok) std::printf("Refused:        %s\n", refusal.c_str());
     return ExitOk;
 }
 

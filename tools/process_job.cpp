@@ -23,7 +23,6 @@ constexpr int64_t PlotTrail = 208; // and after the latest
 constexpr double OnsetFraction = 0.25;
 constexpr int64_t ScanChunk = 8192;         // samples per read when looking for the onset
 constexpr int64_t WriteChunkValues = 65536; // interleaved values per write, whatever the microphone count
-constexpr double MaxPlainDelay = 511.0;  // the filters' window holds delays -512 to 511
 
 // First sample reaching OnsetFraction of the peak; 0 for silence. Reads the
 // source twice (the peak, then the onset) and leaves it at its start.
@@ -47,16 +46,17 @@ int64_t FirstOnset(SignalSource& source) {
     return onset;
 }
 
-// Each microphone's filter: an impulse through a second effect with the same
-// settings; its second 1024-sample frame holds the 1024 taps.
-std::vector<std::vector<double>> MeasureImpulses(const ArraySession& session, const ArrayState& state,
-                                                 const std::vector<int32_t>& mics, int32_t rate) {
+// Microphone filters: an impulse through a second effect of `mics` microphones
+// at this spacing and direction; its second 1024-sample frame holds the taps.
+std::vector<std::vector<double>> MeasureImpulses(const ArraySession& session, int32_t micCount, double spacing,
+                                                 double direction, bool serial, const std::vector<int32_t>& mics,
+                                                 int32_t rate) {
     ArraySession probe(session, 1024, rate);
     ArrayRequest request;
-    request.mics = state.mics;
-    request.spacing = state.spacing;
-    request.direction = state.direction;
-    request.serial = state.serial;
+    request.mics = micCount;
+    request.spacing = spacing;
+    request.direction = direction;
+    request.serial = serial;
     probe.Apply(request, false);
     probe.host().SetLogging(false);
     probe.host().Reset();
@@ -103,10 +103,18 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     // A sweep can take the source anywhere, so its tail is the one of the widest direction.
     report.flush = s.sweepValue != 0 ? host::FlushLength(s.mics, s.spacing, 90.0, rate)
                                      : host::FlushLength(s.mics, s.spacing, s.direction, rate);
-    const double largest = (s.mics - 1) * report.delayStep;
-    if (largest > MaxPlainDelay)
-        Warn("the largest microphone delay is " + Number(largest, 1) +
-             " samples; the effect's filters hold delays of -512 to 511 samples, so larger ones wrap around");
+    // Delays beyond the filters' window are simulated by sub-arrays; what cannot run is refused here.
+    host::ArrayGeometry geometry;
+    geometry.mics = s.mics;
+    geometry.spacing = s.spacing;
+    geometry.directionDeg = s.direction;
+    geometry.rate = rate;
+    geometry.sweeping = s.sweepValue != 0;
+    geometry.frameSize = job.frame;
+    std::string planError;
+    if (host::PlanArray(geometry, host::DefaultMemoryLimit(), report.plan, planError) != host::PlanStatus::Ok)
+        throw RuntimeError(planError);
+    const host::SplitPlan& plan = report.plan;
     if (s.sweepValue != 0)
         Warn("the source sweeps (" + s.sweepName + "); delays change during the output");
 
@@ -152,17 +160,28 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     std::vector<std::vector<double>> captured(plotted.size());
 
     // The main loop: one host frame per call, the input as it is read, then
-    // silence; the end is known once the input runs out.
+    // silence; the end is known once the input runs out. A split array's
+    // stream lags `lag` samples more: it runs that much longer, and they are dropped.
     host.SetLogging(false);
     host.Reset();
-    HostEngine engine(host);
+    std::unique_ptr<ArrayEngine> engineOwner;
+    if (plan.split) {
+        std::string error;
+        std::unique_ptr<host::SplitArray> split = host::SplitArray::Create(session.module(), plan, s.serial, error);
+        if (!split) throw RuntimeError(error);
+        engineOwner = std::make_unique<SplitEngine>(std::move(split), job.frame);
+    } else {
+        engineOwner = std::make_unique<HostEngine>(host);
+    }
+    ArrayEngine& engine = *engineOwner;
+    const int64_t lag = plan.extraLatency;
     const int32_t frame = job.frame;
     const int64_t rowsPerWrite = std::clamp<int64_t>(WriteChunkValues / s.mics, 1, frame);
     std::vector<double> in(static_cast<std::size_t>(frame), 0.0);
     std::vector<double> interleaved(static_cast<std::size_t>(rowsPerWrite) * static_cast<std::size_t>(s.mics));
     std::vector<std::span<const double>> outs(static_cast<std::size_t>(s.mics));
     const int64_t expected = promised >= 0 ? promised : 0;
-    ProgressBar progress(expected + report.flush, rate, ProgressBar::Wanted(expected, rate, job.quiet));
+    ProgressBar progress(expected + report.flush + lag, rate, ProgressBar::Wanted(expected, rate, job.quiet));
     bool inputEnded = false;
     int64_t inputLength = 0;
     int64_t total = INT64_MAX;
@@ -173,7 +192,7 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
             inputLength += got;
             if (got < frame) {
                 inputEnded = true;
-                total = inputLength + report.flush;
+                total = inputLength + report.flush + lag;
                 if (inputLength == 0)
                     throw RuntimeError(input.name() + " holds no samples; there is nothing to process");
             }
@@ -182,7 +201,7 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         for (int32_t m = 0; m < s.mics; ++m) outs[static_cast<std::size_t>(m)] = engine.MicOutput(m);
 
         const int64_t last = std::min(pos + frame, total);
-        for (int64_t first = std::max(pos, skip); first < last; first += rowsPerWrite) {
+        for (int64_t first = std::max(pos, skip + lag); first < last; first += rowsPerWrite) {
             const int64_t rows = std::min(rowsPerWrite, last - first);
             for (int64_t t = first; t < first + rows; ++t)
                 for (int32_t m = 0; m < s.mics; ++m)
@@ -191,7 +210,7 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
             writer.Write(interleaved.data(), rows);
         }
 
-        for (int64_t t = std::max(pos, windowStart); t < std::min(last, windowEnd); ++t)
+        for (int64_t t = std::max(pos, windowStart + lag); t < std::min(last, windowEnd + lag); ++t)
             for (std::size_t r = 0; r < plotted.size(); ++r)
                 captured[r].push_back(outs[static_cast<std::size_t>(plotted[r])][static_cast<std::size_t>(t - pos)]);
         if (track)
@@ -207,18 +226,39 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         plot.title = "kestrivox: " + std::to_string(s.mics) + " microphones, " + Number(s.spacing) +
                      " m apart, source at " + Number(s.direction) + " degrees";
         plot.subtitle = Number(report.delayStep, 3) + " samples between neighbouring microphones; " +
-                        (job.align ? "latency removed (--align)" : "outputs include the 1536-sample latency");
+                        (job.align ? "latency removed (--align)" : "outputs include the 1536-sample latency") +
+                        (plan.split ? "; " + std::to_string(plan.subArrays.size()) +
+                                          " sub-arrays, filters relative to each one's first microphone"
+                                    : "");
         plot.rate = rate;
         plot.referenceOnset = static_cast<double>(onset + host::EffectLatency - windowStart);
-        std::vector<std::vector<double>> impulses = MeasureImpulses(session, s, plotted, rate);
         for (std::size_t r = 0; r < plotted.size(); ++r) {
             PlotRow row;
             row.mic = plotted[r];
             row.wave = std::move(captured[r]);
             double d = host::MicDelay(row.mic, s.spacing, s.direction, rate);
             row.expectedOnset = static_cast<double>(onset + host::EffectLatency - windowStart) + d;
-            row.impulse = std::move(impulses[r]);
-            row.expectedTap = 512.0 + d;
+            // A split array's filters are those of the microphone's sub-array (or of its
+            // fraction, for a lone microphone): relative to the sub-array's first microphone.
+            int32_t count = s.mics, index = row.mic;
+            double spacing = s.spacing, direction = s.direction, relative = d;
+            if (plan.split) {
+                const host::SubArrayPlan* sub = &plan.subArrays.front();
+                for (const host::SubArrayPlan& candidate : plan.subArrays)
+                    if (candidate.firstMic <= row.mic) sub = &candidate;
+                index = row.mic - sub->firstMic;
+                relative = d - sub->firstDelay;
+                count = sub->micCount;
+                if (!sub->arrayInstance) {
+                    count = 2;
+                    index = 1;
+                    spacing = sub->fraction * host::SpeedOfSound / rate;
+                    direction = 90.0;
+                    relative = sub->fraction;
+                }
+            }
+            row.impulse = std::move(MeasureImpulses(session, count, spacing, direction, s.serial, {index}, rate)[0]);
+            row.expectedTap = 512.0 + relative;
             plot.rows.push_back(std::move(row));
         }
         plotFile->Write(RenderSvg(plot));

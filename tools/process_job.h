@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/split_plan.h"
 #include "tools/array_session.h"
 #include "tools/audio_files.h"
 #include "tools/cli_common.h"
@@ -42,6 +43,7 @@ struct ProcessReport {
     double delayStep = 0.0;  // samples between neighbouring microphones
     bool wholeDelays = true;
     int64_t flush = 0;       // samples fed after the input
+    host::SplitPlan plan;    // how the array ran: one instance, or sub-arrays
 };
 
 // Loads the module, sets the array, streams the input (then the flush) through

@@ -27,6 +27,9 @@ def run_cli(cli, tmp_path, x, *options):
     (3, 0.05, 12.0, ["--frame", "300"]),
     (6, 2 * 343.7 / RATE, 30.0, []),              # whole-sample delays
     (2, 0.031, 55.0, ["--layout", "serial"]),
+    (500, 0.0237, 37.0, []),                      # split: 4 sub-arrays of 125, delays up to 994 samples
+    (8, 100.0, -37.0, ["--align"]),               # split: one microphone each, leads up to 58,833 samples
+    (40, 0.3, 60.0, ["--frame", "300", "--layout", "serial"]),
 ])
 def test_cli_output_is_simulate_bit_for_bit(cli, tmp_path, rng, mics, spacing, direction, extra):
     x = rng.standard_normal(7000) * 0.25

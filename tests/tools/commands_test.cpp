@@ -76,6 +76,35 @@ TEST(Commands, InfoShowsTheSerialPins) {
     EXPECT_EQ(r.out.find("Mic[1]"), std::string::npos) << r.out;
 }
 
+TEST(Commands, InfoPrintsHowTheArrayIsRun) {
+    ScratchFolder folder;
+    ToolResult fits = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--mics", "64", "--spacing", "0.0237",
+                               "--direction", "37"},
+                              folder.path());
+    ASSERT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_NE(fits.out.find("Plan:           one effect instance"), std::string::npos) << fits.out;
+    ToolResult split = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--mics", "500", "--spacing", "0.0237",
+                                "--direction", "37"},
+                               folder.path());
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    for (const char* line : {"up to 994.0 samples", "4 sub-arrays of 125 microphones", "Instances:      7",
+                             "Extra latency:", "Memory:", "Accuracy:", "mics 375-499"})
+        EXPECT_NE(split.out.find(line), std::string::npos) << line << " in:\n" << split.out;
+}
+
+TEST(Commands, ProcessRefusesASweepBeyondTheWindow) {
+    ScratchFolder folder;
+    WriteAudio(folder / "in.wav", {48000, {std::vector<double>(4800, 0.25)}});
+    ToolResult r = RunTool({"process", "in.wav", "out.wav", "--module", KESTRIVOX_MODULE_PATH, "--mics", "500",
+                            "--sweep", "slow"},
+                           folder.path());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("a sweeping source reaches delays of 696.9 samples at 90 degrees"), std::string::npos)
+        << r.err;
+    struct stat info;
+    EXPECT_NE(stat((folder / "out.wav").c_str(), &info), 0) << "nothing is written";
+}
+
 TEST(Commands, DemoWritesItsFilesAndSaysSo) {
     ScratchFolder folder;
     ToolResult r = RunTool({"demo", "--module", KESTRIVOX_MODULE_PATH}, folder.path());

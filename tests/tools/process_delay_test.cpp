@@ -151,6 +151,36 @@ TEST_F(ProcessDelay, NegativeDirectionsDelayTowardsMicZero) {
     }
 }
 
+// Delays beyond the filters' window run on sub-arrays; every output keeps the
+// convention (the latency plus the microphone's delay), earlier or later.
+TEST_F(ProcessDelay, WholeDelaysFarBeyondTheWindowAreExactCopies) {
+    const std::vector<double> input = ClicksAndSine(6000, Rate);
+    // 0.75 * 343.7 m at 90 degrees: 1050 samples per microphone, beyond -512..511 from microphone 1 on.
+    const double spacing = 1050.0 * SpeedOfSound / Rate;
+    for (const char* direction : {"90", "-90"}) {
+        SCOPED_TRACE(direction);
+        const int sign = direction[0] == '-' ? -1 : 1;
+        ToolResult r = Process(input, {"--mics", "4", "--spacing", Arg(spacing), "--direction", direction,
+                                       "--format", "double"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "large delays are handled, so nothing is warned";
+        Audio out = ReadAudio(folder / "out.wav");
+        ASSERT_EQ(out.channels.size(), 4u);
+        EXPECT_EQ(out.frames(), 6000 + Latency + 3 * 1050);
+        for (int mic = 0; mic < 4; ++mic) {
+            double worst = 0.0;
+            for (int64_t n = 0; n < out.frames(); ++n) {
+                int64_t source = n - Latency - sign * mic * 1050;
+                double expected = source >= 0 && source < 6000 ? input[source] : 0.0;
+                worst = std::max(worst, std::fabs(out.channels[mic][n] - expected));
+            }
+            // The input file holds float samples: the copies are exact to its rounding.
+            EXPECT_LT(worst, 1e-7) << "Mic[" << mic << "] differs from the input delayed by "
+                                    << Latency + sign * mic * 1050 << " samples by up to " << worst;
+        }
+    }
+}
+
 TEST_F(ProcessDelay, AlignRemovesExactlyTheLatency) {
     const std::vector<double> input = ClicksAndSine(10000, Rate);
     const std::vector<std::string> array = {"--mics", "5", "--spacing", "0.03", "--direction", "40"};
