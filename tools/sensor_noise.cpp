@@ -25,6 +25,7 @@ uint64_t NoiseMix64(uint64_t z) {
 }
 
 NoiseStream::NoiseStream(uint64_t seed, int32_t mic, NoiseColour colour) : colour_(colour) {
+    pairIndex_.fill(~0ull);
     const uint64_t base = NoiseMix64(seed);
     for (int row = 0; row <= PinkRows; ++row)
         keys_[static_cast<std::size_t>(row)] =
@@ -34,15 +35,22 @@ NoiseStream::NoiseStream(uint64_t seed, int32_t mic, NoiseColour colour) : colou
 void NoiseStream::Rewind() {
     position_ = 0;
     valid_.fill(false);
+    pairIndex_.fill(~0ull);
 }
 
 double NoiseStream::Gauss(int row, uint64_t index) {
-    const uint64_t key = keys_[static_cast<std::size_t>(row)];
+    const auto r = static_cast<std::size_t>(row);
     const uint64_t pair = index >> 1;
-    const double u1 = Uniform(key, 2 * pair), u2 = Uniform(key, 2 * pair + 1);
-    const double radius = std::sqrt(-2.0 * std::log(u1));
-    const double angle = TwoPi * u2;
-    return radius * ((index & 1) ? std::sin(angle) : std::cos(angle));
+    if (pairIndex_[r] != pair) {
+        pairIndex_[r] = pair;
+        const uint64_t key = keys_[r];
+        const double u1 = Uniform(key, 2 * pair), u2 = Uniform(key, 2 * pair + 1);
+        const double radius = std::sqrt(-2.0 * std::log(u1));
+        const double angle = TwoPi * u2;
+        pair_[r][0] = radius * std::cos(angle);
+        pair_[r][1] = radius * std::sin(angle);
+    }
+    return pair_[r][index & 1];
 }
 
 double NoiseStream::Sample(uint64_t n) {

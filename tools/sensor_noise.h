@@ -47,6 +47,9 @@ private:
     std::array<double, PinkRows + 1> held_{};
     std::array<bool, PinkRows + 1> valid_{};
     uint64_t position_ = 0;
+    // Box-Muller gives two values per pair of uniforms: each row keeps both.
+    std::array<uint64_t, PinkRows + 1> pairIndex_{};
+    std::array<std::array<double, 2>, PinkRows + 1> pair_{};
 };
 
 }  // namespace kestrivox::tools
