@@ -69,8 +69,8 @@ int RunDemo(const std::vector<std::string>& args) {
     const ArrayState& s = report.state;
     std::printf("kestrivox demo: %s\n", DemoSignalDescription(DemoRate).c_str());
     std::printf("  module:  %s\n", report.modulePath.c_str());
-    std::printf("  array:   %d microphones, %g m apart, source at %g degrees, %s layout, sweep %s\n", s.mics,
-                s.spacing, s.direction, s.serial ? "Serial" : "Parallel", s.sweepName.c_str());
+    std::printf("  array:   %d microphone%s, %g m apart, source at %g degrees, %s layout, sweep %s\n", s.mics,
+                s.mics == 1 ? "" : "s", s.spacing, s.direction, s.serial ? "Serial" : "Parallel", s.sweepName.c_str());
     std::printf("  delays:  %.4g samples (%.4g ms) between neighbouring microphones, %.4g samples at Mic[%d]\n",
                 report.delayStep, report.delayStep * 1000.0 / DemoRate, report.delayStep * (s.mics - 1), s.mics - 1);
     std::printf("  latency: %lld samples%s; %lld samples of silence fed after the input\n",

@@ -20,9 +20,10 @@ void PrintHelp() {
         "Loads the effect module and prints what a host learns from it: the display name, type code\n"
         "and description words, the six properties with captions, value types, ranges and list items\n"
         "as declared, the input and output pins with their names and records for the chosen layout,\n"
-        "the latency, measured with an impulse, and the plan the tools run the array by: one effect\n"
-        "instance, or sub-arrays when the delays leave 256 samples (with the instances, extra latency,\n"
-        "memory and expected accuracy).\n\n"
+        "the latency, measured with an impulse, the largest aperture ((mics - 1) x spacing) whose\n"
+        "delays one effect instance holds (-512 to 511 samples) at the chosen rate and direction, and\n"
+        "the plan the tools run the array by: one effect instance, or sub-arrays when the delays leave\n"
+        "256 samples (with the instances, extra latency, memory and expected accuracy).\n\n"
         "  --mics N            microphones for the pin list (default 4)\n"
         "  --layout LAYOUT     parallel or serial (default parallel)\n"
         "  --spacing M, --direction DEG\n"
@@ -170,8 +171,8 @@ int RunInfo(const std::vector<std::string>& args) {
                     CurrentValue(session.host(), p).c_str());
     }
 
-    std::printf("\nPins (%s layout, %d microphones, frames of %d):\n", state.serial ? "Serial" : "Parallel",
-                state.mics, frame);
+    std::printf("\nPins (%s layout, %d microphone%s, frames of %d):\n", state.serial ? "Serial" : "Parallel",
+                state.mics, state.mics == 1 ? "" : "s", frame);
     PinInfo input{};
     session.host().GetPinInfo(0, PinInput, input);
     PrintPin(session.host(), "input", 0, PinInput, input);
@@ -190,6 +191,17 @@ int RunInfo(const std::vector<std::string>& args) {
                 static_cast<long long>(host::EffectLatency), host::EffectLatency * 1000.0 / rate, rate,
                 static_cast<long long>(latency));
     std::printf("Alias distance: %.6g m (687.4 / sample rate)\n", state.aliasDistance);
+    // The filters hold delays of -512 to 511 samples; wider arrays run as sub-arrays (the plan below).
+    const double aperture = MaxHeldAperture(state.direction, rate), anyDirection = MaxHeldAperture(90.0, rate);
+    if (std::isinf(aperture))
+        std::printf("Largest aperture: any at %g degrees (broadside: no delays); %.6g m at any direction\n",
+                    state.direction, anyDirection);
+    else
+        std::printf("Largest aperture: %.6g m at %d Hz and %g degrees; %.6g m at any direction\n", aperture, rate,
+                    state.direction, anyDirection);
+    std::printf("                ((mics - 1) x spacing whose delays one effect instance holds, -512 to 511 samples;\n"
+                "                this array: %.6g m)\n",
+                (state.mics - 1) * state.spacing);
 
     // How the tools run this array: one instance, or sub-arrays for delays beyond the filters' reach.
     host::ArrayGeometry geometry;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <span>
 
 #include "host/effect_facts.h"
+#include "host/split_plan.h"
 #include "tools/array_engine.h"
 #include "tools/progress_bar.h"
 #include "tools/svg_plot.h"
@@ -84,6 +86,12 @@ std::string Number(double v, int digits = -1) {
 }
 
 }  // namespace
+
+double MaxHeldAperture(double directionDeg, int32_t rate) {
+    const double perMetre = host::MicDelay(1, 1.0, directionDeg, rate);  // samples per metre of aperture
+    if (perMetre == 0.0) return std::numeric_limits<double>::infinity();
+    return perMetre > 0 ? host::FilterWindowLimit / perMetre : static_cast<double>(host::FilterHalfWidth) / -perMetre;
+}
 
 ProcessReport RunProcessJob(const ProcessJob& job) {
     ProcessReport report;

@@ -52,6 +52,11 @@ struct ProcessReport {
 // everything succeeded.
 ProcessReport RunProcessJob(const ProcessJob& job);
 
+// The largest aperture ((mics - 1) x spacing, metres) whose delays the
+// filters hold (-512 to 511 samples) with the source at `directionDeg`;
+// infinite when the source is broadside (no delays).
+double MaxHeldAperture(double directionDeg, int32_t rate);
+
 // The options `process` and `demo` share, and reading them into a job.
 std::vector<OptionSpec> ArrayOptionSpecs();
 void ReadArrayOptions(const ParsedArgs& args, ProcessJob& job);

@@ -65,6 +65,31 @@ TEST(Commands, InfoShowsWhatTheModuleDeclares) {
     }
 }
 
+TEST(Commands, InfoShowsTheLargestApertureTheFiltersHold) {
+    // 511 samples at 48 kHz are 511 x 343.7 / 48000 = 3.65897 m of path: that aperture at
+    // 90 degrees, twice it at 30; a negative direction may reach 512 samples.
+    struct Case {
+        std::vector<std::string> options;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--direction", "30"}, "Largest aperture: 7.31795 m at 48000 Hz and 30 degrees; 3.65897 m at any direction"},
+        {{"--direction", "-90", "--rate", "96000"},
+         "Largest aperture: 1.83307 m at 96000 Hz and -90 degrees; 1.82949 m at any direction"},
+        {{}, "Largest aperture: any at 0 degrees (broadside: no delays); 3.65897 m at any direction"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"info", "--module", KESTRIVOX_MODULE_PATH};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ToolResult r = RunTool(args, folder.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << "missing \"" << c.line << "\" in:\n" << r.out;
+    }
+    ToolResult one = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--mics", "1"}, folder.path());
+    EXPECT_NE(one.out.find("Pins (Parallel layout, 1 microphone, frames of 1024)"), std::string::npos) << one.out;
+}
+
 TEST(Commands, InfoShowsTheSerialPins) {
     ScratchFolder folder;
     ToolResult r = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--layout", "serial", "--mics", "6",
