@@ -7,6 +7,8 @@
 #   <libdir>/cmake/Kestrivox/                       find_package(Kestrivox): Kestrivox::fft, Kestrivox::host_c
 #   <libdir>/pkgconfig/kestrivox-fft.pc             pkg-config kestrivox-fft
 #   lib/python3/dist-packages/kestrivox/            the Python package (finds the C API at ../../../kestrivox)
+#   share/kestrivox/python/                         the same package for pip (pyproject.toml), the C API
+#                                                   and the module linked into kestrivox/lib/
 #   lib/lv2/kestrivox.lv2/                          the LV2 plug-ins: data, adapter and a copy of the module (lv2/)
 # The tool, the module, the C API and the Python package keep fixed relative places ("lib", not <libdir>),
 # because each of them finds the next one relative to itself.
@@ -59,3 +61,22 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/kestrivox
   DESTINATION ${KESTRIVOX_INSTALL_PYTHONDIR}
   FILES_MATCHING PATTERN "*.py"
   PATTERN "__pycache__" EXCLUDE)
+
+# The package for pip: `pip install <prefix>/share/kestrivox/python` copies the C API and the module,
+# reached through relative links, into the package it installs.
+set(KESTRIVOX_INSTALL_PIPDIR "share/kestrivox/python")
+install(FILES ${PROJECT_SOURCE_DIR}/python/pyproject.toml ${PROJECT_SOURCE_DIR}/python/setup.py
+  DESTINATION ${KESTRIVOX_INSTALL_PIPDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/kestrivox
+  DESTINATION ${KESTRIVOX_INSTALL_PIPDIR}
+  FILES_MATCHING PATTERN "*.py"
+  PATTERN "__pycache__" EXCLUDE)
+install(FILES ${PROJECT_BINARY_DIR}/python/kestrivox/VERSION DESTINATION ${KESTRIVOX_INSTALL_PIPDIR}/kestrivox)
+file(RELATIVE_PATH KESTRIVOX_PIP_TO_MODULEDIR "/prefix/${KESTRIVOX_INSTALL_PIPDIR}/kestrivox/lib"
+  "/prefix/${KESTRIVOX_INSTALL_MODULEDIR}")
+install(CODE "
+  set(pip_lib \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KESTRIVOX_INSTALL_PIPDIR}/kestrivox/lib\")
+  file(MAKE_DIRECTORY \"\${pip_lib}\")
+  foreach(name libkestrivox_host_c.so kestrivox.so)
+    file(CREATE_LINK \"${KESTRIVOX_PIP_TO_MODULEDIR}/\${name}\" \"\${pip_lib}/\${name}\" SYMBOLIC)
+  endforeach()")

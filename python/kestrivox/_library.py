@@ -3,8 +3,9 @@
 Search order, first match wins:
   1. $KESTRIVOX_LIBRARY_DIR               a folder holding the library
   2. $KESTRIVOX_BUILD_DIR/capi            a build tree
-  3. <prefix>/lib/kestrivox               the installed layout, relative to this package
-  4. <source tree>/build/x64/capi         the default build of a source checkout
+  3. kestrivox/lib                        the package's own copy, when pip installed it
+  4. <prefix>/lib/kestrivox               the installed layout, relative to this package
+  5. <source tree>/build/x64/capi         the default build of a source checkout
 A folder named by an environment variable must hold the library: it is never skipped silently.
 """
 
@@ -32,9 +33,10 @@ def candidate_paths():
         if value:
             # An explicit choice ends the search: no silent fallback to another build.
             return [(Path(value) / sub / LIBRARY_NAME, "$" + variable)]
+    bundled = _PACKAGE_DIR / "lib" / LIBRARY_NAME
     installed = _PACKAGE_DIR.parent.parent.parent / "kestrivox" / LIBRARY_NAME
     source_tree = _PACKAGE_DIR.parent.parent / "build" / "x64" / "capi" / LIBRARY_NAME
-    return [(installed, "installed layout"), (source_tree, "source tree build")]
+    return [(bundled, "installed by pip"), (installed, "installed layout"), (source_tree, "source tree build")]
 
 
 def _declare(lib):

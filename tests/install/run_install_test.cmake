@@ -111,3 +111,14 @@ print("installed Python package: ok,", kestrivox.library_path)
     --unset=KESTRIVOX_MODULE PYTHONPATH=${prefix}/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1
     /usr/bin/python3 -c "${check}" ${prefix})
 endif()
+
+# pip installs the package offline from the prefix; the copy it makes carries the C API and the module.
+if(POINTER_SIZE EQUAL 8 AND EXISTS /usr/bin/python3)
+  set(site ${WORK_DIR}/pip-site)
+  run("pip install from the prefix" ${CMAKE_COMMAND} -E env --unset=KESTRIVOX_BUILD_DIR --unset=PYTHONPATH
+    /usr/bin/python3 -m pip install --no-deps --no-build-isolation --no-index --disable-pip-version-check
+    --target ${site} ${prefix}/share/kestrivox/python)
+  run("pip-installed Python package" ${CMAKE_COMMAND} -E env --unset=KESTRIVOX_BUILD_DIR --unset=KESTRIVOX_LIBRARY_DIR
+    --unset=KESTRIVOX_MODULE PYTHONPATH=${site} PYTHONDONTWRITEBYTECODE=1
+    /usr/bin/python3 -c "${check}" ${site})
+endif()
