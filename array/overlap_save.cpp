@@ -25,6 +25,11 @@ void EmitBlockSamples(double* out, int64_t outPos, const double* micBlock, int32
 void ConvolveCompletedBlock(const BlockConvolution& work) {
     (void)RealFftForward(work.timeBuffer, work.inputSpectrum, work.spec, work.work);
     std::memcpy(work.timeBuffer, work.timeBuffer + BlockLength, sizeof(double) * BlockLength);
+    if (work.batchScratch != nullptr) {
+        (void)RealFftProductInverseUpperHalves(work.micFilters, work.inputSpectrum, work.micBlocks, work.micCount,
+                                               work.spec, work.work, work.batchScratch);
+        return;
+    }
     for (int32_t mic = 0; mic < work.micCount; ++mic) {
         // MulPackedSpectra, RealFftInverseInPlace and the copy of the kept
         // half in one (the same bits): the last stage stores the kept half

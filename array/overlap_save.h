@@ -31,13 +31,16 @@ struct BlockConvolution {
     int32_t micCount;
     const RealFftSpec* spec;       // order 11, InverseByN
     void* work;                    // the spec's work buffer
+    double* batchScratch;          // REAL_FFT_BATCH_SCRATCH_DOUBLES(11), or null: one microphone at a time
 };
 
 // A 1024-sample block is complete in the second half of the time buffer:
 // transform it once, shift it into the first half for the next block, and for
 // each microphone multiply, transform back and keep values 1024 to 2047, which
-// equal the linear convolution of the block with the 1024-tap filter.
-// Transform statuses are ignored. [audio path: no allocation]
+// equal the linear convolution of the block with the 1024-tap filter. With a
+// batch scratch the microphones go four at a time through one vector inverse
+// (the same values within rounding). Transform statuses are ignored.
+// [audio path: no allocation]
 void ConvolveCompletedBlock(const BlockConvolution& work);
 
 }  // namespace kestrivox::array

@@ -34,8 +34,8 @@ int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
     // 2. Gather, emit, and convolve at every completed block. A missing input
     // is read as silence; a frame size of 0 or less moves nothing.
     const double* input = PinSamples(inputs, 0);
-    const array::BlockConvolution block{timeBuffer, inputSpectrum, productBuffer, micFilters,
-                                        micBlocks,  micCount,      fftSpec2048,   fftWork2048};
+    const array::BlockConvolution block{timeBuffer, inputSpectrum, productBuffer, micFilters,  micBlocks,
+                                        micCount,   fftSpec2048,   fftWork2048,   batchScratch};
     while (framePos < frameSize) {
         const int32_t roomInBlock = array::BlockLength - blockFill;
         const int32_t leftInFrame = frameSize - framePos;

@@ -55,7 +55,7 @@ TEST_F(BlockConvolutionBits, SameBitsAsTheStepsOneByOne) {
     std::vector<double> wantTime(time.begin() + 1024, time.end());
 
     const ka::BlockConvolution block{time.data(), spectrum.data(), product.data(), filterPtrs.data(),
-                                     blockPtrs.data(), mics, spec_, work_.data()};
+                                     blockPtrs.data(), mics, spec_, work_.data(), nullptr};
     ka::ConvolveCompletedBlock(block);
 
     EXPECT_EQ(std::memcmp(spectrum.data(), wantSpectrum.data(), sizeof(double) * 2048), 0) << "input spectrum";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +61,7 @@ TEST(OverlapSave, CompletedBlocksAreTheLinearConvolution) {
     }
     std::vector<double> time(2048, 0.0), spectrum(2048), product(2048);
     const ka::BlockConvolution convolution{time.data(), spectrum.data(), product.data(), filterPointers.data(),
-                                           blockPointers.data(), mics, spec, work.data()};
+                                           blockPointers.data(), mics, spec, work.data(), nullptr};
 
     const std::vector<double> x = kt::NoiseSignal(1024 * blocks, 7);
     std::vector<std::vector<double>> y(mics);
@@ -84,6 +85,47 @@ TEST(OverlapSave, CompletedBlocksAreTheLinearConvolution) {
         const std::vector<double> want = kt::ConvolveDirect(x, longTaps);
         const double errDb = kt::RelativeErrorDb(y[m], want, want.size());
         EXPECT_LT(errDb, -270.0) << "mic " << m << ": error " << errDb << " dB";
+    }
+    RealFftFree(spec);
+}
+
+// Four microphones at a time (a batch scratch) against one at a time (none):
+// the same blocks within rounding at counts that leave a partly filled group.
+TEST(OverlapSave, BatchedMicrophonesMatchOneAtATime) {
+    RealFftSpec* spec = nullptr;
+    ASSERT_EQ(RealFftInitAlloc(&spec, 11, InverseByN, 0), FftOk);
+    const std::vector<double> x = kt::NoiseSignal(2048, 11);
+    for (int32_t mics : {1, 3, 5, 499, 500}) {
+        std::vector<std::vector<double>> filters(static_cast<std::size_t>(mics));
+        std::vector<std::vector<double>> one(filters.size(), std::vector<double>(1024, 9.0));
+        std::vector<std::vector<double>> four(filters.size(), std::vector<double>(1024, 9.0));
+        std::vector<double*> filterPointers, onePointers, fourPointers;
+        for (int32_t m = 0; m < mics; ++m) {
+            // Distinct filters of a few taps each, zero-padded and transformed.
+            std::vector<double> taps(2048, 0.0);
+            taps[static_cast<std::size_t>(m % 1024)] = 1.0;
+            taps[static_cast<std::size_t>((7 * m + 3) % 1024)] += -0.5;
+            taps[static_cast<std::size_t>((31 * m + 100) % 1024)] += 0.25;
+            filters[static_cast<std::size_t>(m)].resize(2048);
+            ASSERT_EQ(RealFftForward(taps.data(), filters[static_cast<std::size_t>(m)].data(), spec, nullptr), FftOk);
+            filterPointers.push_back(filters[static_cast<std::size_t>(m)].data());
+            onePointers.push_back(one[static_cast<std::size_t>(m)].data());
+            fourPointers.push_back(four[static_cast<std::size_t>(m)].data());
+        }
+        std::vector<double> scratch(static_cast<std::size_t>(REAL_FFT_BATCH_SCRATCH_DOUBLES(11)));
+        for (bool batched : {false, true}) {
+            std::vector<double> time(x), spectrum(2048), product(2048);
+            double* const* blocks = batched ? fourPointers.data() : onePointers.data();
+            const ka::BlockConvolution convolution{time.data(), spectrum.data(), product.data(), filterPointers.data(),
+                                                   blocks, mics, spec, nullptr, batched ? scratch.data() : nullptr};
+            ka::ConvolveCompletedBlock(convolution);
+        }
+        double worstDb = -400.0;
+        for (int32_t m = 0; m < mics; ++m) {
+            const auto& want = one[static_cast<std::size_t>(m)];
+            worstDb = std::max(worstDb, kt::RelativeErrorDb(four[static_cast<std::size_t>(m)], want, want.size()));
+        }
+        EXPECT_LT(worstDb, -290.0) << mics << " microphones: worst error " << worstDb << " dB";
     }
     RealFftFree(spec);
 }

@@ -1,0 +1,37 @@
+// Internal: the inverse transforms of four products of packed spectra at once,
+// one transform per lane of a vector register. Each lane runs the scalar
+// algorithm of RealFftInverse (product, merge, bit reversal, radix-4 stages,
+// scaling) on its own microphone, so no butterfly shuffles values between
+// lanes; only the loads of the four filters and the stores of the four kept
+// halves transpose 4 x 4 blocks.
+#ifndef KESTRIVOX_FFT_BATCHED_INVERSE_H
+#define KESTRIVOX_FFT_BATCHED_INVERSE_H
+
+#include <cstdint>
+
+#include "fft/real_fft.h"
+
+namespace kestrivox::fft {
+
+// Orders the four-lane inverse supports: M = N/2 a power of 4 from 64 up, so
+// every stage is radix 4 (orders 7, 9 and 11).
+bool BatchedInverseSupports(int32_t order);
+
+// Doubles of lane-interleaved work area a batch uses: 4 lanes x N.
+inline int64_t BatchedWorkDoubles(int32_t order) { return int64_t{4} << order; }
+
+namespace avx2 {
+// For lane j < 4: upper[j] (N/2 doubles) = values N/2 .. N - 1 of the inverse
+// transform of a[j] x b, scaled by `scale` (1.0 for none). `batch`: the work
+// area of BatchedWorkDoubles(order) doubles, apart from every other argument.
+// The four upper halves must not overlap one another or any input, except
+// that lanes may repeat a filter (padding) when their uppers are distinct or
+// point to the same padding block. Call only where UseAvx2() and
+// BatchedInverseSupports(spec->order).
+void ProductInverseUpperHalves4(const double* const a[4], const double* b, double* const upper[4],
+                                const RealFftSpec* spec, double scale, double* batch);
+}  // namespace avx2
+
+}  // namespace kestrivox::fft
+
+#endif  // KESTRIVOX_FFT_BATCHED_INVERSE_H

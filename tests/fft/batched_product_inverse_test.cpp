@@ -1,0 +1,200 @@
+// RealFftProductInverseUpperHalves, the kept halves of many block convolutions at
+// once: within rounding of one filter at a time (RealFftProductInverseUpperHalf) at
+// every order, scaling and count, lanes that never mix, the same bits for a
+// microphone whatever the count, the checks, and no heap calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fft/real_fft.h"
+#include "tests/fft/fft_test_util.h"
+
+namespace kestrivox::fft::test {
+namespace {
+
+// `count` filters of unit-modulus bins (as steering filters are) and noise
+// spectra alternating, and guarded output halves.
+struct Batch {
+    Batch(int32_t order, int32_t count) : n(int64_t{1} << order), half(n / 2) {
+        for (int32_t i = 0; i < count; ++i) {
+            std::vector<double> f = RandomDoubles(n, 1000 + static_cast<uint64_t>(i));
+            if (i % 2 == 0) {
+                f[0] = 1.0;
+                for (int64_t k = 1; 2 * k < n; ++k) {
+                    const double phase = 0.0137 * static_cast<double>(k * (i + 1));
+                    f[static_cast<size_t>(2 * k - 1)] = std::cos(phase);
+                    f[static_cast<size_t>(2 * k)] = -std::sin(phase);
+                }
+            }
+            filters.push_back(f);
+            uppers.emplace_back(static_cast<size_t>(half + 2), kGuard);
+        }
+        spectrum = RandomDoubles(n, 7);
+        scratch.assign(static_cast<size_t>(REAL_FFT_BATCH_SCRATCH_DOUBLES(order)), 0.0);
+        for (auto& f : filters) filterPtrs.push_back(f.data());
+        for (auto& u : uppers) upperPtrs.push_back(u.data() + 1);
+    }
+    std::vector<double> Upper(int32_t i) const {
+        return {uppers[static_cast<size_t>(i)].begin() + 1, uppers[static_cast<size_t>(i)].end() - 1};
+    }
+    bool GuardsIntact(int32_t i) const {
+        return uppers[static_cast<size_t>(i)].front() == kGuard && uppers[static_cast<size_t>(i)].back() == kGuard;
+    }
+    FftStatus Run(const RealFftSpec* spec, void* work) {
+        return RealFftProductInverseUpperHalves(filterPtrs.data(), spectrum.data(), upperPtrs.data(),
+                                         static_cast<int32_t>(filters.size()), spec, work, scratch.data());
+    }
+
+    static constexpr double kGuard = -3.5;
+    int64_t n, half;
+    std::vector<std::vector<double>> filters, uppers;
+    std::vector<double> spectrum, scratch;
+    std::vector<const double*> filterPtrs;
+    std::vector<double*> upperPtrs;
+};
+
+// One filter at a time, the path the batch must agree with.
+std::vector<double> OneAtATime(const std::vector<double>& filter, const std::vector<double>& spectrum,
+                               SpecHolder& spec) {
+    std::vector<double> scratch(filter.size()), upper(filter.size() / 2);
+    EXPECT_EQ(RealFftProductInverseUpperHalf(filter.data(), spectrum.data(), scratch.data(), upper.data(), spec.get(),
+                                      spec.work()),
+              FftOk);
+    return upper;
+}
+
+// Largest difference relative to the largest output, in units of 2^-52.
+double MaxDifferenceUlpsOfPeak(const std::vector<double>& got, const std::vector<double>& want) {
+    double peak = 0.0, worst = 0.0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        peak = std::fmax(peak, std::fabs(want[i]));
+        worst = std::fmax(worst, std::fabs(got[i] - want[i]));
+    }
+    return peak > 0.0 ? worst / peak / 0x1p-52 : worst;
+}
+
+TEST(RealFftProductInverseUpperHalves, WithinRoundingOfOneFilterAtATime) {
+    for (int32_t order = 1; order <= 13; ++order) {
+        for (int32_t flag : kFlags) {
+            SpecHolder spec(order, flag);
+            ASSERT_EQ(spec.status(), FftOk);
+            for (int32_t count : {1, 3, 4, 5, 8}) {
+                Batch batch(order, count);
+                ASSERT_EQ(batch.Run(spec.get(), spec.work()), FftOk);
+                for (int32_t i = 0; i < count; ++i) {
+                    const std::vector<double> want =
+                        OneAtATime(batch.filters[static_cast<size_t>(i)], batch.spectrum, spec);
+                    const std::vector<double> got = batch.Upper(i);
+                    const double err = RelativeRms(got, want);
+                    EXPECT_LT(err, FftwDistanceBound(order))
+                        << "order " << order << ", " << FlagName(flag) << ", count " << count << ", filter " << i
+                        << ": relative rms " << err << ", max " << MaxDifferenceUlpsOfPeak(got, want)
+                        << " ulps of the peak";
+                    EXPECT_TRUE(batch.GuardsIntact(i)) << "order " << order << ", filter " << i << " wrote outside";
+                }
+            }
+        }
+    }
+}
+
+// The effect's counts, including those that leave a partly filled group.
+TEST(RealFftProductInverseUpperHalves, ModuleOrderAtTheEffectsMicrophoneCounts) {
+    SpecHolder spec(11, InverseByN);
+    for (int32_t count : {1, 3, 5, 499, 500}) {
+        Batch batch(11, count);
+        const std::vector<std::vector<double>> filtersBefore = batch.filters;
+        const std::vector<double> spectrumBefore = batch.spectrum;
+        ASSERT_EQ(batch.Run(spec.get(), spec.work()), FftOk);
+        double worstRms = 0.0, worstUlps = 0.0;
+        for (int32_t i = 0; i < count; ++i) {
+            const std::vector<double> want = OneAtATime(batch.filters[static_cast<size_t>(i)], batch.spectrum, spec);
+            worstRms = std::fmax(worstRms, RelativeRms(batch.Upper(i), want));
+            worstUlps = std::fmax(worstUlps, MaxDifferenceUlpsOfPeak(batch.Upper(i), want));
+            ASSERT_TRUE(batch.GuardsIntact(i)) << "count " << count << ", filter " << i;
+        }
+        EXPECT_LT(worstRms, FftwDistanceBound(11)) << "count " << count << ", max " << worstUlps << " ulps";
+        EXPECT_LT(worstUlps, 16.0) << "count " << count;
+        EXPECT_TRUE(batch.filters == filtersBefore && batch.spectrum == spectrumBefore)
+            << "count " << count << ": an input was written";
+    }
+}
+
+// A microphone's output does not depend on how many run beside it: the same
+// bits at every count that includes it.
+TEST(RealFftProductInverseUpperHalves, SameBitsWhateverTheCount) {
+    for (int32_t order : {7, 9, 10, 11}) {
+        SpecHolder spec(order, InverseByN);
+        Batch all(order, 13);
+        ASSERT_EQ(all.Run(spec.get(), spec.work()), FftOk);
+        for (int32_t count : {1, 2, 3, 6, 9, 12}) {
+            Batch some(order, count);
+            ASSERT_EQ(some.Run(spec.get(), spec.work()), FftOk);
+            for (int32_t i = 0; i < count; ++i) {
+                EXPECT_EQ(std::memcmp(some.Upper(i).data(), all.Upper(i).data(), sizeof(double) * all.half), 0)
+                    << "order " << order << ", filter " << i << " of " << count;
+            }
+        }
+    }
+}
+
+// A filter holding a NaN or an infinity spoils its own output only.
+TEST(RealFftProductInverseUpperHalves, LanesNeverMix) {
+    for (int32_t order : {7, 9, 11}) {
+        SpecHolder spec(order, InverseByN);
+        for (int32_t spoiled = 0; spoiled < 5; ++spoiled) {
+            Batch batch(order, 5);
+            batch.filters[static_cast<size_t>(spoiled)][5] = spoiled % 2 == 0 ? NAN : INFINITY;
+            ASSERT_EQ(batch.Run(spec.get(), spec.work()), FftOk);
+            for (int32_t i = 0; i < 5; ++i) {
+                bool finite = true;
+                for (double v : batch.Upper(i)) finite = finite && std::isfinite(v);
+                EXPECT_EQ(finite, i != spoiled) << "order " << order << ", spoiled filter " << spoiled
+                                                << ", output " << i;
+            }
+        }
+    }
+}
+
+TEST(RealFftProductInverseUpperHalves, ChecksAndStatusesWriteNothing) {
+    SpecHolder spec(11, InverseByN);
+    SpecHolder order0(0, InverseByN);
+    Batch batch(11, 3);
+    RealFftSpec dead = *spec.get();
+    dead.tag = 0;
+    const double* nullFilters[3] = {batch.filterPtrs[0], nullptr, batch.filterPtrs[2]};
+    double* nullUppers[3] = {batch.upperPtrs[0], batch.upperPtrs[1], nullptr};
+    double* scratch = batch.scratch.data();
+    const double* b = batch.spectrum.data();
+    const double* const* f = batch.filterPtrs.data();
+    double* const* u = batch.upperPtrs.data();
+
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, u, 3, nullptr, nullptr, scratch), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, u, 3, &dead, nullptr, scratch), FftErrSpec);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(nullptr, b, u, 3, spec.get(), nullptr, scratch), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, nullptr, u, 3, spec.get(), nullptr, scratch), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, nullptr, 3, spec.get(), nullptr, scratch), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, u, 3, spec.get(), nullptr, nullptr), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(nullFilters, b, u, 3, spec.get(), nullptr, scratch), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, nullUppers, 3, spec.get(), nullptr, scratch), FftErrNullPtr);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, u, -1, spec.get(), nullptr, scratch), FftErrSize);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, u, 3, order0.get(), nullptr, scratch), FftErrSize);
+    EXPECT_EQ(RealFftProductInverseUpperHalves(f, b, u, 0, spec.get(), nullptr, scratch), FftOk);
+    for (int32_t i = 0; i < 3; ++i) {
+        for (double v : batch.uppers[static_cast<size_t>(i)]) ASSERT_EQ(v, Batch::kGuard) << "output " << i;
+    }
+}
+
+TEST(RealFftProductInverseUpperHalves, NoHeapCallsAtTheModulesOrder) {
+    SpecHolder spec(11, InverseByN);
+    Batch batch(11, 7);
+    CountHeapCalls count;
+    ASSERT_EQ(batch.Run(spec.get(), nullptr), FftOk);
+    EXPECT_EQ(HeapCounter::Mallocs(), 0);
+    EXPECT_EQ(HeapCounter::Frees(), 0);
+}
+
+}  // namespace
+}  // namespace kestrivox::fft::test
