@@ -173,7 +173,12 @@ def test_dask_gives_the_files_of_the_local_path(cli, tmp_path, rng, monkeypatch)
         (remote / p.name).write_bytes(p.read_bytes())
     kestrivox.batch(manifest, jobs=2)
 
+    def too_long(signum, frame):
+        raise TimeoutError("the Dask batch took longer than 120 s")
+
     pids = []
+    previous = signal.signal(signal.SIGALRM, too_long)
+    signal.alarm(120)  # the whole cluster's life is bounded
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
                                        dashboard_address=None, scheduler_port=0, silence_logs=50)
     try:
@@ -182,6 +187,8 @@ def test_dask_gives_the_files_of_the_local_path(cli, tmp_path, rng, monkeypatch)
             results = kestrivox.batch(remote / "jobs.csv", client=client)
             assert all(r.ok and r.ran for r in results) and len(results) == 8
     finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGALRM, previous)
         cluster.close(timeout=30)
         for pid in pids:  # whatever the cluster left running, stopped by its own id
             try:
