@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <unordered_map>
 
+#include "host/effect_registry.h"
 #include "host/property_copy.h"
 
 namespace kestrivox::host {
@@ -16,14 +15,6 @@ namespace {
 // Most output pins the host accepts (500 microphones and the direction pin fit easily).
 constexpr int32_t MaxOutputPins = 1 << 16;
 constexpr std::size_t LogHeadroom = 1024;
-
-// Effect -> host, for messages that arrive outside any operation the host is
-// calling (an effect calling its callback from elsewhere). Not on the audio path.
-std::mutex registryMutex;
-std::unordered_map<const QZEffect*, ReferenceHost*>& Registry() {
-    static auto* registry = new std::unordered_map<const QZEffect*, ReferenceHost*>();
-    return *registry;
-}
 
 // Both pointers below sit in the static TLS block (initial-exec): in a host
 // library that is itself loaded with dlopen (the LV2 plug-in, the C API), the
@@ -114,16 +105,11 @@ void ReferenceHost::Unload() {
     pinsDirty_ = true;
 }
 
-void ReferenceHost::Register() {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    Registry()[effect_] = this;
-}
+// For messages that arrive outside any operation the host is calling (an
+// effect called directly, or calling its callback from elsewhere).
+void ReferenceHost::Register() { RegisterEffect(effect_, this); }
 
-void ReferenceHost::Deregister() {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    auto it = Registry().find(effect_);
-    if (it != Registry().end() && it->second == this) Registry().erase(it);
-}
+void ReferenceHost::Deregister() { DeregisterEffect(effect_, this); }
 
 // ---- operations -----------------------------------------------------------------
 
@@ -323,9 +309,7 @@ int32_t ReferenceHost::Callback(QZEffect* effect, int32_t code, int32_t a, intpt
     } else if (loadingHost != nullptr && loadingHost->effect_ == nullptr) {
         host = loadingHost;
     } else {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        auto it = Registry().find(effect);
-        if (it != Registry().end()) host = it->second;
+        host = static_cast<ReferenceHost*>(FindEffectHost(effect));
     }
     if (host == nullptr) return 0;
     // Nothing may escape into the effect, not even an allocation failure of the log.

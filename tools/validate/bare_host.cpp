@@ -1,50 +1,23 @@
 #include "tools/validate/bare_host.h"
 
-#include <atomic>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "host/effect_registry.h"
+
 namespace kestrivox::validate {
 
 namespace {
 
-// Effect-to-host table for the callback: fixed slots, atomics, no lock, no
-// allocation. Messages sent during LoadEffect (before the effect's address is
-// known) go to the host that is loading on this thread.
-constexpr int SlotCount = 512;
-std::atomic<QZEffect*> slotEffects[SlotCount];
-std::atomic<BareHost*> slotHosts[SlotCount];
+// Messages sent during LoadEffect (before the effect's address is known) go
+// to the host that is loading on this thread.
 thread_local BareHost* loadingHost = nullptr;
 
-void RegisterHost(QZEffect* effect, BareHost* host) {
-    for (int i = 0; i < SlotCount; ++i) {
-        QZEffect* expected = nullptr;
-        if (slotEffects[i].compare_exchange_strong(expected, effect)) {
-            slotHosts[i].store(host, std::memory_order_release);
-            return;
-        }
-    }
-}
-
-void DeregisterHost(QZEffect* effect) {
-    for (int i = 0; i < SlotCount; ++i) {
-        if (slotEffects[i].load(std::memory_order_acquire) == effect) {
-            slotHosts[i].store(nullptr, std::memory_order_release);
-            slotEffects[i].store(nullptr, std::memory_order_release);
-            return;
-        }
-    }
-}
-
 BareHost* FindHost(QZEffect* effect) {
-    for (int i = 0; i < SlotCount; ++i) {
-        if (slotEffects[i].load(std::memory_order_acquire) == effect) {
-            return slotHosts[i].load(std::memory_order_acquire);
-        }
-    }
-    return loadingHost;
+    void* host = host::FindEffectHost(effect);
+    return host != nullptr ? static_cast<BareHost*>(host) : loadingHost;
 }
 
 constexpr uint64_t GuardBits = 0x7FF80000BEEF0A11ull;
@@ -74,7 +47,7 @@ bool BareHost::Load(HostSettings settings, int32_t param1, int32_t param2) {
     effect_ = load_(&BareHost::Callback, param1, param2);
     loadingHost = outer;
     if (effect_ == nullptr) return false;
-    RegisterHost(effect_, this);
+    host::RegisterEffect(effect_, this);
     QueryOutputPins();
     return true;
 }
@@ -83,7 +56,7 @@ void BareHost::Unload() {
     if (effect_ == nullptr) return;
     QZEffect* effect = effect_;
     unload_(effect);
-    DeregisterHost(effect);
+    host::DeregisterEffect(effect, this);
     effect_ = nullptr;
 }
 
