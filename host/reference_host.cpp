@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -223,10 +225,18 @@ void ReferenceHost::ClearLog() {
 }
 
 void ReferenceHost::EnsureLogHeadroom() {
-    if (logging_ && log_.capacity() - log_.size() < 16) log_.reserve(log_.size() + LogHeadroom);
+    if (logging_ && recording() && log_.capacity() - log_.size() < 16) log_.reserve(log_.size() + LogHeadroom);
 }
 
-void ReferenceHost::Note(std::string problem) { problems_.push_back(std::move(problem)); }
+void ReferenceHost::Note(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    tally_.Note("%s", text);
+    if (recording()) problems_.emplace_back(text);
+}
 
 // ---- pins and processing ------------------------------------------------------------
 
@@ -238,7 +248,8 @@ void ReferenceHost::PreparePins() {
     buffers_.Configure(sizedPins_);
     preparedFrameSize_ = frameSize_;
     pinsDirty_ = false;
-    if (logging_ && log_.capacity() - log_.size() < LogHeadroom) log_.reserve(log_.size() + LogHeadroom);
+    if (logging_ && recording() && log_.capacity() - log_.size() < LogHeadroom)
+        log_.reserve(log_.size() + LogHeadroom);
 }
 
 void ReferenceHost::ReserveFrames(int32_t frames) {
@@ -321,6 +332,10 @@ int32_t ReferenceHost::Callback(QZEffect* effect, int32_t code, int32_t a, intpt
 }
 
 int32_t ReferenceHost::HandleMessage(int32_t code, int32_t a, intptr_t b) {
+    // The tally's rules; a recording host keeps their words too (a declaration's
+    // own problems come from its copy below).
+    if (tally_.Count(code, a, b) && recording() && code != MsgDeclareProperty)
+        problems_.emplace_back(tally_.lastProblem());
     LoggedMessage entry;
     entry.code = code;
     entry.a = a;
@@ -333,11 +348,11 @@ int32_t ReferenceHost::HandleMessage(int32_t code, int32_t a, intptr_t b) {
             else if (a == SettingSampleRate)
                 answer = sampleRate_;
             else
-                Note("message 11 asks for unknown setting " + std::to_string(a));
+                Note("message 11 asks for unknown setting %d", a);
             break;
         case MsgSetOutputPins:
             if (a < 0 || a > MaxOutputPins) {
-                Note("message 3 with pin count " + std::to_string(a));
+                Note("message 3 with pin count %d", a);
             } else {
                 PinInfo zero;
                 std::memset(&zero, 0, sizeof zero);
@@ -356,7 +371,7 @@ int32_t ReferenceHost::HandleMessage(int32_t code, int32_t a, intptr_t b) {
             std::memcpy(&copy, record, sizeof copy);
             entry.pin = copy;
             if (a < 0 || static_cast<std::size_t>(a) >= outputPins_.size()) {
-                Note("message 7 for output pin " + std::to_string(a) + " of " + std::to_string(outputPins_.size()));
+                Note("message 7 for output pin %d of %zu", a, outputPins_.size());
             } else {
                 outputPins_[static_cast<std::size_t>(a)] = copy;
                 pinsDirty_ = true;
@@ -370,7 +385,7 @@ int32_t ReferenceHost::HandleMessage(int32_t code, int32_t a, intptr_t b) {
                 break;
             }
             if (a < 0 || static_cast<std::size_t>(a) >= outputPins_.size())
-                Note("message 9 for output pin " + std::to_string(a) + " of " + std::to_string(outputPins_.size()));
+                Note("message 9 for output pin %d of %zu", a, outputPins_.size());
             else
                 std::memcpy(record, &outputPins_[static_cast<std::size_t>(a)], sizeof *record);
             PinInfo copy;
@@ -379,9 +394,10 @@ int32_t ReferenceHost::HandleMessage(int32_t code, int32_t a, intptr_t b) {
             break;
         }
         case MsgDeclareProperty: {
+            if (!recording()) break;  // the tally checked it
             PropertyDeclaration declaration = CopyDeclaration(a, reinterpret_cast<const PropertyRecord*>(b));
             for (const std::string& problem : declaration.problems)
-                Note("declaration of property " + std::to_string(declaration.index) + ": " + problem);
+                Note("declaration of property %d: %s", declaration.index, problem.c_str());
             declarations_[declaration.index] = declaration;
             entry.property = std::move(declaration);
             break;
@@ -392,9 +408,9 @@ int32_t ReferenceHost::HandleMessage(int32_t code, int32_t a, intptr_t b) {
         case MsgPropertyChanged:
         case MsgDirectionBegin:
         case MsgDirectionEnd: break;
-        default: Note("unknown message " + std::to_string(code)); break;
+        default: break;  // an unknown code: the tally noted it
     }
-    if (logging_) log_.push_back(std::move(entry));
+    if (logging_ && recording()) log_.push_back(std::move(entry));
     return answer;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/message_log.h"
+#include "host/message_tally.h"
 #include "host/module_library.h"
 #include "host/pin_buffers.h"
 #include "module/host/qz_effect.h"
@@ -25,6 +26,14 @@ struct HostAnswers {
     int32_t setOutputPins = 0;   // message 3
     int32_t keepInputPins = 0;   // message 129
     int32_t keepOutputPins = 0;  // message 130
+};
+
+// What the host keeps of the messages. Both count them and check the rules
+// of host/message_tally.h.
+enum class MessageSink {
+    Record,  // also every message in order, with copies of its records, and problems in words
+    Count,   // only the counts and the problem count: handling a message allocates nothing
+             // (the pin table still follows messages 3 and 7, growing only past its largest size)
 };
 
 inline constexpr int32_t DefaultFrameSize = 1024;
@@ -89,6 +98,13 @@ public:
     const MessageLog& log() const { return log_; }
     void ClearLog();
     void SetLogging(bool on) { logging_ = on; }
+    // Record (the default) or Count. Counting keeps no log, no declarations
+    // and no problems in words (problemCount and the tally say what broke).
+    void SetMessageSink(MessageSink sink) { sink_ = sink; }
+    MessageSink messageSink() const { return sink_; }
+    // Counts per code and property, and the rule checks, in either sink.
+    const MessageTally& tally() const { return tally_; }
+    MessageTally& tally() { return tally_; }
     const std::vector<PinInfo>& outputPins() const { return outputPins_; }
     // The latest declaration per property index.
     const std::map<int32_t, PropertyDeclaration>& declarations() const { return declarations_; }
@@ -127,7 +143,8 @@ private:
     int32_t HandleMessage(int32_t code, int32_t a, intptr_t b);
     void Register();
     void Deregister();
-    void Note(std::string problem);
+    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool recording() const { return sink_ == MessageSink::Record; }
     void EnsureLogHeadroom();
 
     int32_t frameSize_ = DefaultFrameSize;
@@ -138,6 +155,8 @@ private:
     UnLoadEffectFn unload_ = nullptr;  // null for an attached effect
 
     bool logging_ = true;
+    MessageSink sink_ = MessageSink::Record;
+    MessageTally tally_;
     MessageLog log_;
     std::vector<PinInfo> outputPins_;
     std::map<int32_t, PropertyDeclaration> declarations_;

@@ -1,7 +1,6 @@
 #include "tools/validate/bare_host.h"
 
 #include <bit>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -70,40 +69,22 @@ void BareHost::ChangeSampleRate(int32_t rate, int32_t flag) {
     if (effect_ != nullptr) effect_->SampleRateChanged(rate, flag);
 }
 
-void BareHost::ClearProblems() {
-    problemCount_ = 0;
-    firstProblem_[0] = '\0';
-}
-
-void BareHost::Problem(const char* format, ...) {
-    if (problemCount_++ != 0) return;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(firstProblem_, sizeof firstProblem_, format, args);
-    va_end(args);
-}
-
 int32_t BareHost::Callback(QZEffect* effect, int32_t code, int32_t a, intptr_t b) {
     BareHost* host = FindHost(effect);
     return host != nullptr ? host->Handle(code, a, b) : 0;
 }
 
 int32_t BareHost::Handle(int32_t code, int32_t a, intptr_t b) {
-    ++messages_.total;
-    if (code >= 0 && code < 256) {
-        ++messages_.byCode[static_cast<std::size_t>(code)];
-    } else {
-        ++messages_.otherCodes;
-    }
+    tally_.Count(code, a, b);  // the codes, properties and direction pairs
     switch (code) {
         case MsgGetSetting:
             if (a == SettingFrameSize) return settings_.frameSize;
             if (a == SettingSampleRate) return settings_.sampleRate;
-            Problem("message 11 asks for setting %d", a);
+            tally_.Note("message 11 asks for setting %d", a);
             return 0;
         case MsgSetOutputPins:
             if (a < 0 || a > MaxHostPins) {
-                Problem("message 3 declares %d output pins", a);
+                tally_.Note("message 3 declares %d output pins", a);
                 return 0;
             }
             pinCount_ = a;
@@ -111,61 +92,23 @@ int32_t BareHost::Handle(int32_t code, int32_t a, intptr_t b) {
             return 0;
         case MsgSetOutputPinInfo:
             if (b == 0) {
-                Problem("message 7 for pin %d carries no record", a);
+                tally_.Note("message 7 for pin %d carries no record", a);
             } else if (a < 0 || a >= pinCount_) {
-                Problem("message 7 for pin %d, but the effect declared %d output pins", a, pinCount_);
+                tally_.Note("message 7 for pin %d, but the effect declared %d output pins", a, pinCount_);
             } else {
                 std::memcpy(&pins_[static_cast<std::size_t>(a)], reinterpret_cast<const void*>(b), sizeof(PinInfo));
             }
             return 0;
         case MsgGetOutputPinInfo:
             if (b == 0) {
-                Problem("message 9 for pin %d carries no record", a);
+                tally_.Note("message 9 for pin %d carries no record", a);
             } else if (a < 0 || a >= pinCount_) {
-                Problem("message 9 for pin %d, but the effect has %d output pins", a, pinCount_);
+                tally_.Note("message 9 for pin %d, but the effect has %d output pins", a, pinCount_);
             } else {
                 std::memcpy(reinterpret_cast<void*>(b), &pins_[static_cast<std::size_t>(a)], sizeof(PinInfo));
             }
             return 0;
-        case MsgDeclareProperty: {
-            if (b == 0) {
-                Problem("message 27 carries no record");
-                return 0;
-            }
-            PropertyRecord record;
-            std::memcpy(&record, reinterpret_cast<const void*>(b), sizeof record);
-            if (record.index < 0 || record.index >= PropertyCount) {
-                Problem("message 27 declares property %d", record.index);
-            } else {
-                ++messages_.declared[static_cast<std::size_t>(record.index)];
-            }
-            if (memchr(record.caption, 0, CaptionBytes) == nullptr) {
-                Problem("message 27: caption of property %d is not terminated", record.index);
-            }
-            return 0;
-        }
-        case MsgPropertyChanged:
-            if (a < 0 || a >= PropertyCount) {
-                Problem("message 29 names property %d", a);
-            } else {
-                ++messages_.changed[static_cast<std::size_t>(a)];
-            }
-            return 0;
-        case MsgDirectionBegin:
-            if (directionDepth_ != 0) Problem("message 131 inside a direction change");
-            ++directionDepth_;
-            return 0;
-        case MsgDirectionEnd:
-            if (directionDepth_ == 0) Problem("message 132 without 131");
-            else --directionDepth_;
-            return 0;
-        case MsgSetInputPins:
-        case MsgKeepInputPins:
-        case MsgKeepOutputPins:
-            return 0;
-        default:
-            Problem("unknown message code %d (%d, %lld)", code, a, static_cast<long long>(b));
-            return 0;
+        default: return 0;
     }
 }
 

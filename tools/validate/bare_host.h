@@ -1,5 +1,6 @@
 // The validator's host: answers an effect's messages without allocating or
-// locking (so that the allocation probe sees only the effect), keeps the
+// locking (so that the allocation probe sees only the effect; the host
+// library's registry routes them and its tally counts and checks them), keeps the
 // output pin table the messages describe, and hands Process guarded buffers:
 // a canary zone before and after every pin, output values pre-set to a marker
 // so that unwritten samples show, and an input whose every byte is compared
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/message_tally.h"
 #include "host/module_library.h"
 #include "module/host/qz_effect.h"
 
@@ -27,14 +29,7 @@ struct HostSettings {
     int32_t sampleRate = 48000;
 };
 
-// What the effect told the host, counted without allocation.
-struct MessageCounts {
-    std::array<uint32_t, 256> byCode{};          // codes 0 to 255
-    uint32_t otherCodes = 0;                     // codes outside 0 to 255
-    std::array<uint32_t, PropertyCount> changed{};  // message 29 per property index
-    std::array<uint32_t, PropertyCount> declared{}; // message 27 per property index
-    uint32_t total = 0;
-};
+using host::MessageCounts;
 
 class BareHost {
 public:
@@ -59,14 +54,14 @@ public:
     void ChangeSampleRate(int32_t rate, int32_t flag = 1);
 
     // ---- messages ----
-    const MessageCounts& messages() const { return messages_; }
-    void ClearMessages() { messages_ = MessageCounts{}; }
+    const MessageCounts& messages() const { return tally_.counts(); }
+    void ClearMessages() { tally_.ClearCounts(); }
     // Messages that broke the host's rules (unknown code, pin out of range,
     // 132 without 131, ...): how many, and the first one in words.
-    uint32_t problemCount() const { return problemCount_; }
-    const char* firstProblem() const { return firstProblem_; }
-    void ClearProblems();
-    bool insideDirectionChange() const { return directionDepth_ != 0; }
+    uint32_t problemCount() const { return tally_.problemCount(); }
+    const char* firstProblem() const { return tally_.firstProblem(); }
+    void ClearProblems() { tally_.ClearProblems(); }
+    bool insideDirectionChange() const { return tally_.insideDirectionChange(); }
 
     // ---- output pins as the messages and GetPinInfo describe them ----
     int32_t outputPinCount() const { return pinCount_; }
@@ -106,7 +101,6 @@ public:
 
 private:
     int32_t Handle(int32_t code, int32_t a, intptr_t b);
-    void Problem(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Values a pin of this record carries in a frame of `frames` samples.
     int32_t ValuesFor(const PinInfo& info, int32_t frames) const;
 
@@ -115,10 +109,7 @@ private:
     QZEffect* effect_ = nullptr;
     HostSettings settings_;
 
-    MessageCounts messages_;
-    uint32_t problemCount_ = 0;
-    char firstProblem_[256] = {};
-    int32_t directionDepth_ = 0;
+    host::MessageTally tally_{PropertyCount};
 
     int32_t pinCount_ = 0;
     std::array<PinInfo, MaxHostPins> pins_{};
