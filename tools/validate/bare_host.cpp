@@ -1,6 +1,5 @@
 #include "tools/validate/bare_host.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -14,21 +13,14 @@ namespace {
 // to the host that is loading on this thread.
 thread_local BareHost* loadingHost = nullptr;
 
+constexpr uint8_t PinSentinelByte = 0xA5;  // GetPinInfo's record before the call: unchanged means unwritten
+
 BareHost* FindHost(QZEffect* effect) {
     void* host = host::FindEffectHost(effect);
     return host != nullptr ? static_cast<BareHost*>(host) : loadingHost;
 }
 
-constexpr uint64_t GuardBits = 0x7FF80000BEEF0A11ull;
-constexpr uint64_t UnwrittenBits = 0x7FF80000DEAD0F0Eull;
-constexpr uint8_t PinSentinelByte = 0xA5;
-
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-
 }  // namespace
-
-double GuardMarker() { return std::bit_cast<double>(GuardBits); }
-double UnwrittenMarker() { return std::bit_cast<double>(UnwrittenBits); }
 
 BareHost::BareHost(LoadEffectFn load, UnLoadEffectFn unload) : load_(load), unload_(unload) {}
 
@@ -174,48 +166,15 @@ int32_t BareHost::ValuesFor(const PinInfo& info, int32_t frames) const {
 void BareHost::PreparePins(int32_t frames) {
     if (frames < 0) frames = 0;
     preparedFrames_ = frames;
-    outputs_.resize(static_cast<std::size_t>(pinCount_));
-    for (int32_t pin = 0; pin < pinCount_; ++pin) {
-        Buffer& buffer = outputs_[static_cast<std::size_t>(pin)];
-        buffer.values = ValuesFor(pins_[static_cast<std::size_t>(pin)], frames);
-        buffer.storage.assign(static_cast<std::size_t>(buffer.values) + 2 * GuardValues, GuardMarker());
-    }
-    input_.values = frames;
-    input_.storage.assign(static_cast<std::size_t>(frames) + 2 * GuardValues, GuardMarker());
-    inputCopy_.assign(input_.storage.size(), 0.0);
-    outputData_.assign(static_cast<std::size_t>(pinCount_) + 1, PinData{nullptr});
-    outputPointers_.assign(static_cast<std::size_t>(pinCount_) + 1, nullptr);
-    for (std::size_t i = 0; i < outputData_.size(); ++i) outputPointers_[i] = &outputData_[i];
-    if (nulled_.size() < static_cast<std::size_t>(pinCount_)) nulled_.resize(static_cast<std::size_t>(pinCount_), 0);
+    preparedValues_.resize(static_cast<std::size_t>(pinCount_));
+    for (int32_t pin = 0; pin < pinCount_; ++pin)
+        preparedValues_[static_cast<std::size_t>(pin)] = ValuesFor(pins_[static_cast<std::size_t>(pin)], frames);
+    buffers_.Configure(preparedValues_, frames);
 }
 
-void BareHost::SetOutputNull(int32_t pin, bool null) {
-    if (pin < 0) return;
-    if (nulled_.size() <= static_cast<std::size_t>(pin)) nulled_.resize(static_cast<std::size_t>(pin) + 1, 0);
-    nulled_[static_cast<std::size_t>(pin)] = null ? 1 : 0;
-}
+void BareHost::LoadInput(const double* input, int32_t frames) { buffers_.LoadInput(input, frames); }
 
-void BareHost::ClearOutputNulls() { std::fill(nulled_.begin(), nulled_.end(), 0); }
-
-bool BareHost::IsOutputNull(int32_t pin) const {
-    return pin >= 0 && static_cast<std::size_t>(pin) < nulled_.size() && nulled_[static_cast<std::size_t>(pin)] != 0;
-}
-
-void BareHost::LoadInput(const double* input, int32_t frames) {
-    const int32_t count = frames < input_.values ? frames : input_.values;
-    double* values = input_.storage.data() + GuardValues;
-    if (count > 0) std::memcpy(values, input, sizeof(double) * static_cast<std::size_t>(count));
-    std::memcpy(inputCopy_.data(), input_.storage.data(), sizeof(double) * input_.storage.size());
-    inputData_.data = values;
-    for (int32_t pin = 0; pin < pinCount_; ++pin) {
-        Buffer& buffer = outputs_[static_cast<std::size_t>(pin)];
-        double* data = buffer.storage.data();
-        for (int32_t i = 0; i < buffer.values; ++i) data[GuardValues + i] = UnwrittenMarker();
-        outputData_[static_cast<std::size_t>(pin)].data = IsOutputNull(pin) ? nullptr : data + GuardValues;
-    }
-}
-
-int32_t BareHost::ProcessPrepared() { return effect_->Process(inputPointers_, outputPointers_.data(), 0); }
+int32_t BareHost::ProcessPrepared() { return effect_->Process(buffers_.inputs(), buffers_.outputs(), 0); }
 
 int32_t BareHost::Process(const double* input, int32_t frames) {
     EnsurePrepared(frames);
@@ -225,67 +184,17 @@ int32_t BareHost::Process(const double* input, int32_t frames) {
 
 void BareHost::EnsurePrepared(int32_t frames) {
     if (frames != settings_.frameSize) ChangeFrameSize(frames);
-    if (frames != preparedFrames_ || outputs_.size() != static_cast<std::size_t>(pinCount_)) {
+    if (frames != preparedFrames_ || buffers_.outputCount() != pinCount_) {
         PreparePins(frames);
     } else {
         // The pin table may have changed without changing its size.
         for (int32_t pin = 0; pin < pinCount_; ++pin) {
-            if (outputs_[static_cast<std::size_t>(pin)].values != ValuesFor(pins_[static_cast<std::size_t>(pin)], frames)) {
+            if (static_cast<int32_t>(buffers_.Output(pin).size()) != ValuesFor(pins_[static_cast<std::size_t>(pin)], frames)) {
                 PreparePins(frames);
                 break;
             }
         }
     }
-}
-
-std::string BareHost::BufferViolations() const {
-    char line[320];
-    if (std::memcmp(inputCopy_.data(), input_.storage.data(), sizeof(double) * input_.storage.size()) != 0) {
-        for (std::size_t i = 0; i < input_.storage.size(); ++i) {
-            if (!SameBits(inputCopy_[i], input_.storage[i])) {
-                std::snprintf(line, sizeof line, "the input buffer was written at value %lld of %d",
-                              static_cast<long long>(i) - GuardValues, input_.values);
-                return line;
-            }
-        }
-    }
-    for (int32_t pin = 0; pin < static_cast<int32_t>(outputs_.size()); ++pin) {
-        const Buffer& buffer = outputs_[static_cast<std::size_t>(pin)];
-        const double* data = buffer.storage.data();
-        for (int32_t i = 0; i < GuardValues; ++i) {
-            if (!SameBits(data[i], GuardMarker())) {
-                std::snprintf(line, sizeof line, "output pin %d was written %d values before its start", pin,
-                              GuardValues - i);
-                return line;
-            }
-            if (!SameBits(data[GuardValues + buffer.values + i], GuardMarker())) {
-                std::snprintf(line, sizeof line,
-                              "output pin %d was written past its end: value %d of a pin of %d values", pin,
-                              buffer.values + i, buffer.values);
-                return line;
-            }
-        }
-        const bool null = IsOutputNull(pin);
-        for (int32_t i = 0; i < buffer.values; ++i) {
-            const bool unwritten = SameBits(data[GuardValues + i], UnwrittenMarker());
-            if (null && !unwritten) {
-                std::snprintf(line, sizeof line, "output pin %d was handed as null but its buffer was written", pin);
-                return line;
-            }
-            if (!null && unwritten) {
-                std::snprintf(line, sizeof line, "output pin %d: value %d of %d was not written", pin, i,
-                              buffer.values);
-                return line;
-            }
-        }
-    }
-    return "";
-}
-
-std::span<const double> BareHost::Output(int32_t pin) const {
-    if (pin < 0 || static_cast<std::size_t>(pin) >= outputs_.size()) return {};
-    const Buffer& buffer = outputs_[static_cast<std::size_t>(pin)];
-    return {buffer.storage.data() + GuardValues, static_cast<std::size_t>(buffer.values)};
 }
 
 }  // namespace kestrivox::validate

@@ -16,12 +16,12 @@
 
 #include "host/message_tally.h"
 #include "host/module_library.h"
+#include "host/pin_buffers.h"
 #include "module/host/qz_effect.h"
 
 namespace kestrivox::validate {
 
 inline constexpr int32_t MaxHostPins = 1024;   // output pins the host keeps a record for
-inline constexpr int32_t GuardValues = 64;     // canary doubles before and after each buffer
 inline constexpr int32_t PropertyCount = 6;
 
 struct HostSettings {
@@ -75,8 +75,8 @@ public:
     // Makes the guarded buffers for the current pin table and `frames`. [allocates]
     void PreparePins(int32_t frames);
     // Pins handed to Process with data = null (kept across PreparePins).
-    void SetOutputNull(int32_t pin, bool null);
-    void ClearOutputNulls();
+    void SetOutputNull(int32_t pin, bool null) { buffers_.SetOutputNull(pin, null); }
+    void ClearOutputNulls() { buffers_.ClearOutputNulls(); }
     // Copies the input into its guarded buffer and marks every output value. [no allocation]
     void LoadInput(const double* input, int32_t frames);
     // effect->Process on the prepared buffers only. [no allocation]
@@ -89,12 +89,12 @@ public:
     int32_t Process(const double* input, int32_t frames);
     // After a Process call: writes past a buffer, a written input, unwritten
     // outputs on non-null pins. "" when clean.
-    std::string BufferViolations() const;
+    std::string BufferViolations() const { return buffers_.Violations(); }
 
     // A prepared output pin's values (empty when the pin has no buffer).
-    std::span<const double> Output(int32_t pin) const;
+    std::span<const double> Output(int32_t pin) const { return buffers_.Output(pin); }
     int32_t preparedFrames() const { return preparedFrames_; }
-    bool IsOutputNull(int32_t pin) const;
+    bool IsOutputNull(int32_t pin) const { return buffers_.IsOutputNull(pin); }
 
     // The message function every BareHost hands to its effect.
     static int32_t Callback(QZEffect* effect, int32_t code, int32_t a, intptr_t b);
@@ -114,25 +114,11 @@ private:
     int32_t pinCount_ = 0;
     std::array<PinInfo, MaxHostPins> pins_{};
 
-    // Guarded buffers: [GuardValues][values][GuardValues].
-    struct Buffer {
-        std::vector<double> storage;
-        int32_t values = 0;
-    };
+    // Guarded buffers (canaries, unwritten markers, a compared input copy).
+    host::PinBuffers buffers_{host::PinGuard::Guarded};
+    std::vector<int32_t> preparedValues_;
     int32_t preparedFrames_ = -1;
-    std::vector<Buffer> outputs_;
-    Buffer input_;
-    std::vector<double> inputCopy_;
-    std::vector<PinData> outputData_;
-    std::vector<PinData*> outputPointers_;
-    PinData inputData_{nullptr};
-    PinData* inputPointers_[1] = {&inputData_};
-    std::vector<uint8_t> nulled_;
 };
-
-// Marker values; quiet NaNs with payloads no arithmetic produces.
-double GuardMarker();
-double UnwrittenMarker();
 
 }  // namespace kestrivox::validate
 
