@@ -114,6 +114,28 @@ void ProbeScope::FailAllocation(uint64_t k, bool andAfter) {
 
 bool ProbeInstalled() { return KESTRIVOX_PROBE_INTERPOSES != 0; }
 
+namespace {
+
+// Called through volatile pointers so that the compiler cannot drop the pair.
+void* (*volatile probeAllocate)(std::size_t) = std::malloc;
+void (*volatile probeRelease)(void*) = std::free;
+
+bool MeasureProbe() {
+    if (!ProbeInstalled()) return false;
+    ProbeScope scope;
+    void* p = probeAllocate(24);
+    probeRelease(p);
+    const ProbeCounts counts = scope.counts();
+    return counts.allocations == 1 && counts.frees == 1;
+}
+
+}  // namespace
+
+bool ProbeCountsHere() {
+    static const bool counts = MeasureProbe();
+    return counts;
+}
+
 }  // namespace kestrivox::host
 
 #if KESTRIVOX_PROBE_INTERPOSES

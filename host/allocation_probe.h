@@ -52,6 +52,13 @@ private:
 // also what keeps the probe's object file in a link.
 bool ProbeInstalled();
 
+// Whether the probe really counts here: installed, and seeing this process's
+// heap (under AddressSanitizer the sanitizer owns malloc and the probe stands
+// down; valgrind takes the calls away from it). Measured once, with one
+// malloc and free in a scope of its own; call it outside any ProbeScope.
+// Checks and tests that need counts skip or say they could not measure.
+bool ProbeCountsHere();
+
 }  // namespace kestrivox::host
 
 #endif  // KESTRIVOX_HOST_ALLOCATION_PROBE_H

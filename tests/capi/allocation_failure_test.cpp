@@ -16,19 +16,12 @@ namespace {
 using kestrivox::host::ProbeScope;
 using kestrivox::testing::ModulePath;
 
-// The probe sees this run's heap (not under a sanitizer or valgrind, which bring their own allocator).
-bool ProbeWorks() {
-    if (!kestrivox::host::ProbeInstalled()) return false;
-    ProbeScope scope;
-    void* volatile p = std::malloc(24);
-    std::free(p);
-    return scope.counts().allocations == 1 && scope.counts().frees == 1;
-}
+using kestrivox::host::ProbeCountsHere;
 
-#define REQUIRE_PROBE_AND_MODULE()                                                        \
-    do {                                                                                  \
-        if (!ProbeWorks()) GTEST_SKIP() << "the allocation probe does not see the heap"; \
-        if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";     \
+#define REQUIRE_PROBE_AND_MODULE()                                                            \
+    do {                                                                                      \
+        if (!ProbeCountsHere()) GTEST_SKIP() << "the allocation probe does not see the heap"; \
+        if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";          \
     } while (0)
 
 // Runs `call` with the k-th allocation failing, k = 1, 2, ... until a run meets no injected failure.
@@ -96,7 +89,7 @@ TEST(CapiAllocationFailure, ProcessAndSettingsComeBackWithAStatus) {
 }
 
 TEST(CapiAllocationFailure, FftCreateComesBackWithAHandleOrAMessage) {
-    if (!ProbeWorks()) GTEST_SKIP() << "the allocation probe does not see the heap";
+    if (!ProbeCountsHere()) GTEST_SKIP() << "the allocation probe does not see the heap";
     for (int32_t order : {3, 11, 14, 19}) {
         int refused = FailEachAllocation(
             [&] {

@@ -6,19 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "host/allocation_probe.h"
 
 namespace kestrivox::testing {
 
-inline bool ProbeCountsHere() {
-    if (!host::ProbeInstalled()) return false;
-    host::ProbeScope scope;
-    void* volatile p = std::malloc(24);
-    std::free(p);
-    return scope.counts().allocations == 1 && scope.counts().frees == 1;
-}
+using host::ProbeCountsHere;
 
 }  // namespace kestrivox::testing
 

@@ -32,19 +32,9 @@ inline constexpr int32_t PropSpacing = 3;
 inline constexpr int32_t PropAliasDistance = 4;
 inline constexpr int32_t PropMotionSpeed = 5;
 
-// True when the allocation probe really counts this thread's heap calls; a
-// tool that replaces the allocator itself (valgrind) takes them away from it.
-inline bool ProbeCounts() {
-    if (!host::ProbeInstalled()) return false;
-    host::ProbeScope scope;
-    void* volatile p = std::malloc(24);
-    std::free(p);
-    return scope.counts().allocations == 1 && scope.counts().frees == 1;
-}
-
 #define KESTRIVOX_REQUIRE_PROBE()                                                     \
     do {                                                                              \
-        if (!::kestrivox::testing::ProbeCounts())                                     \
+        if (!::kestrivox::host::ProbeCountsHere())                                    \
             GTEST_SKIP() << "the allocation probe does not see the heap in this run"; \
     } while (0)
 

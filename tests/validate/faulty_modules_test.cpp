@@ -25,7 +25,7 @@ class FaultyModule : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FaultyModule, IsCaughtByItsCheck) {
     const FaultCase& fault = GetParam();
     if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
-    if (fault.needsProbe && !validate::ProbeCounts()) GTEST_SKIP() << "the allocation probe is inactive in this build";
+    if (fault.needsProbe && !host::ProbeCountsHere()) GTEST_SKIP() << "the allocation probe is inactive in this build";
     const validate::RunReport report = RunValidator(fault.path, 1, 11);
     ASSERT_EQ(report.outcomes.size(), validate::AllChecks().size()) << "the run ended early";
     EXPECT_GT(report.failed, 0);

@@ -44,7 +44,7 @@ TEST(ValidatorFigures, CountWhatWasDriven) {
     EXPECT_GT(report.figures.hostileInputs, 50u);
     EXPECT_GE(report.figures.instancesConcurrent, 4u);  // all loaded and live together, whatever the scheduler
     EXPECT_GT(report.figures.samplesCompared, 1000u);
-    if (validate::ProbeCounts()) {
+    if (host::ProbeCountsHere()) {
         EXPECT_GT(report.figures.faultsInjected, 0u);
     }
 }

@@ -26,7 +26,7 @@ void ProcessBlocks(Session& session, int32_t frames, int32_t calls) {
 }  // namespace
 
 void CheckLoadFaults(CheckContext& context) {
-    if (!ProbeCounts()) {
+    if (!host::ProbeCountsHere()) {
         context.Summary("not run: the allocation probe is inactive here (a sanitizer or valgrind owns malloc)");
         return;
     }
@@ -91,7 +91,7 @@ void CheckLoadFaults(CheckContext& context) {
 }
 
 void CheckMicCountFaults(CheckContext& context) {
-    if (!ProbeCounts()) {
+    if (!host::ProbeCountsHere()) {
         context.Summary("not run: the allocation probe is inactive here (a sanitizer or valgrind owns malloc)");
         return;
     }

@@ -97,7 +97,7 @@ void CheckDescription(CheckContext& context) {
 void CheckLoadUnload(CheckContext& context) {
     auto module = context.OpenModule();
     if (module == nullptr) return;
-    const bool counting = ProbeCounts();
+    const bool counting = host::ProbeCountsHere();
     const int64_t cycles = context.Scaled(100, 300);
     std::vector<double> input(1024, 0.25);
     int64_t leaked = 0;

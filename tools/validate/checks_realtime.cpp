@@ -14,7 +14,7 @@
 namespace kestrivox::validate {
 
 void CheckRealtimeProcess(CheckContext& context) {
-    if (!ProbeCounts()) {
+    if (!host::ProbeCountsHere()) {
         context.Summary("not measured: the allocation probe is inactive here (a sanitizer or valgrind owns malloc)");
         return;
     }

@@ -1,6 +1,6 @@
-// Whether the host's allocation probe really sees this process's allocations.
-// Under AddressSanitizer the sanitizer owns malloc and the probe stands down;
-// checks that need the counts then say that they could not measure.
+// The validator's reading of the host's allocation probe. Whether the probe
+// counts at all is host::ProbeCountsHere(); checks that need the counts say
+// they could not measure when it is false.
 #ifndef KESTRIVOX_TOOLS_VALIDATE_PROBE_SUPPORT_H
 #define KESTRIVOX_TOOLS_VALIDATE_PROBE_SUPPORT_H
 
@@ -9,9 +9,6 @@
 #include "host/allocation_probe.h"
 
 namespace kestrivox::validate {
-
-// True when an allocation made inside a ProbeScope is counted. Tested once.
-bool ProbeCounts();
 
 // Allocations that were made (not failed) minus frees.
 inline int64_t Outstanding(const host::ProbeCounts& c) {
