@@ -2,6 +2,7 @@
 """simulate() against feeding ArraySimulator blocks of 1024, side by side in one process.
 
     KESTRIVOX_BUILD_DIR=build/x64 /usr/bin/python3 bench/python_simulate.py [--quick] [--mics N] [--seconds S]
+        [--turns T] [--direction DEG]
 
 Four ways to run the same signal, in turns (each case's first turn and its fastest are kept):
   blocks, dropped     process() per 1024-sample block, each result thrown away
@@ -40,11 +41,13 @@ def main():
     parser.add_argument("--mics", type=int, default=500)
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--turns", type=int, default=3)
+    parser.add_argument("--direction", type=float, default=20.0,
+                        help="degrees (20: delays to 238 samples, one instance; 30: 348, a split array)")
     args = parser.parse_args()
     if args.quick:
         args.mics, args.seconds, args.turns = 64, 2.0, 2
     rate = 48000
-    settings = dict(mics=args.mics, spacing=0.01, direction=30.0)
+    settings = dict(mics=args.mics, spacing=0.01, direction=args.direction)
     x = np.random.default_rng(0).standard_normal(int(args.seconds * rate))
     total = kestrivox.output_length(x.size, rate, **settings)
     padded = np.zeros(-(-total // BLOCK) * BLOCK)
@@ -72,7 +75,8 @@ def main():
             if name not in best or figures[0] < best[name][0]:
                 best[name] = figures
     reference = best["blocks, dropped"][0]
-    print(f"Python: {args.mics} microphones, {args.seconds:g} s at {rate} Hz, {total} output samples per microphone "
+    print(f"Python: {args.mics} microphones 0.01 m apart at {args.direction:g} degrees, {args.seconds:g} s at {rate} Hz, "
+          f"{total} output samples per microphone "
           f"({args.mics * total * 8 / 1e9:.2f} GB of result); {args.turns} turns")
     print(f"{'case':>16} | {'first turn: wall':>16} {'user':>7} {'sys':>7} | {'fastest: wall':>13} {'user':>7} "
           f"{'sys':>7} | ratio")
