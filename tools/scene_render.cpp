@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "host/split_plan.h"
+#include "tools/array_engine.h"
 #include "tools/array_session.h"
 #include "tools/cli_common.h"
 #include "tools/json_value.h"
@@ -35,6 +37,9 @@ struct LoadedSource {
     double gain = 1.0;
     std::unique_ptr<ArraySession> session;
     ArrayState state;
+    host::SplitPlan plan;                  // one instance, or sub-arrays for delays beyond the filters' reach
+    std::unique_ptr<ArrayEngine> engine;   // what the mixing pass feeds
+    int64_t shift = 0;  // samples the source is fed late in the mixing pass, so every engine lags alike
     std::vector<double> track;  // direction pin after every frame
 };
 
@@ -43,8 +48,9 @@ struct LoadedSource {
 void GatherFrame(LoadedSource& s, int64_t pos, std::vector<double>& in) {
     std::fill(in.begin(), in.end(), 0.0);
     const int64_t frame = static_cast<int64_t>(in.size());
-    const int64_t from = std::max<int64_t>(pos, s.offset), to = std::min<int64_t>(pos + frame, s.offset + s.length);
-    if (to > from && s.read == from - s.offset) s.read += ReadFull(*s.input, in.data() + (from - pos), to - from);
+    const int64_t start = s.offset + s.shift;
+    const int64_t from = std::max<int64_t>(pos, start), to = std::min<int64_t>(pos + frame, start + s.length);
+    if (to > from && s.read == from - start) s.read += ReadFull(*s.input, in.data() + (from - pos), to - from);
 }
 
 void StartPass(LoadedSource& s) {
@@ -284,6 +290,18 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
         sources[i].session = i == 0 ? std::make_unique<ArraySession>(LocateModule(job.moduleOption), scene.frame, *rate)
                                     : std::make_unique<ArraySession>(*sources[0].session, scene.frame, *rate);
         sources[i].state = sources[i].session->Apply(RequestFor(scene, sources[i].spec, scene.mics), true);
+        // Delays beyond the filters' window run on sub-arrays; what cannot run is refused now.
+        const ArrayState& st = sources[i].state;
+        host::ArrayGeometry geometry;
+        geometry.mics = st.mics;
+        geometry.spacing = st.spacing;
+        geometry.directionDeg = st.direction;
+        geometry.rate = *rate;
+        geometry.sweeping = st.sweepValue != 0;
+        geometry.frameSize = scene.frame;
+        std::string error;
+        if (host::PlanArray(geometry, host::DefaultMemoryLimit(), sources[i].plan, error) != host::PlanStatus::Ok)
+            throw RuntimeError("scene: sources[" + std::to_string(i) + "]: " + error);
     }
     const int32_t mics = sources.front().state.mics;
 
@@ -328,27 +346,44 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
     const int32_t frame = scene.frame;
     const auto frameSize = static_cast<std::size_t>(frame);
     std::vector<double> in(frameSize), mix(frameSize * static_cast<std::size_t>(mics)), block(frameSize);
+    // A split array's outputs lag its plan's extra latency; the pass runs `lead` samples (whole frames)
+    // ahead of the scene, each source fed late by what its own engine lags less, and drops them.
+    int64_t lag = 0;
+    for (const LoadedSource& s : sources) lag = std::max(lag, s.plan.extraLatency);
+    const int64_t lead = (lag + frame - 1) / frame * frame;
     for (LoadedSource& s : sources) {
         StartPass(s);
         s.session->host().SetLogging(false);
         s.session->host().Reset();
         s.track.reserve(static_cast<std::size_t>(total / frame + 1));
+        s.shift = lead - s.plan.extraLatency;
+        if (s.plan.split) {
+            std::string error;
+            std::unique_ptr<host::SplitArray> split =
+                host::SplitArray::Create(s.session->module(), s.plan, s.state.serial, error);
+            if (!split) throw RuntimeError("scene: " + error);
+            s.engine = std::make_unique<SplitEngine>(std::move(split), frame);
+        } else {
+            s.engine = std::make_unique<HostEngine>(s.session->host());
+        }
     }
     double mixEnergy = 0.0, addedNoiseEnergy = 0.0;
-    ProgressBar progress(total, *rate, ProgressBar::Wanted(total, *rate, job.quiet));
-    for (int64_t pos = 0; pos < total; pos += frame) {
-        // mix holds frame-major interleaved samples: mix[t * mics + m]
+    ProgressBar progress(total + lead, *rate, ProgressBar::Wanted(total, *rate, job.quiet));
+    for (int64_t stream = 0; stream < total + lead; stream += frame) {
+        // mix holds frame-major interleaved samples: mix[t * mics + m]; `pos` is in scene time
+        const int64_t pos = stream - lead;
         std::fill(mix.begin(), mix.end(), 0.0);
         for (LoadedSource& s : sources) {
-            GatherFrame(s, pos, in);
-            host::ReferenceHost& host = s.session->host();
-            host.Process(in.data(), frame);
+            GatherFrame(s, stream, in);
+            s.engine->Process(in.data(), frame);
             for (int32_t m = 0; m < mics; ++m) {
-                std::span<const double> out = host.MicOutput(m);
+                std::span<const double> out = s.engine->MicOutput(m);
                 for (std::size_t t = 0; t < frameSize; ++t) mix[t * static_cast<std::size_t>(mics) + static_cast<std::size_t>(m)] += s.gain * out[t];
             }
-            s.track.push_back(host.DirectionValue());
+            if (pos >= 0) s.track.push_back(s.engine->Direction());
         }
+        progress.Update(stream + frame);
+        if (pos < 0) continue;  // ahead of the scene: nothing of it is out yet
         const int64_t first = std::max(pos, skip), last = std::min<int64_t>(pos + frame, total);
         for (int64_t t = first; t < last; ++t) {
             double v = mix[static_cast<std::size_t>(t - pos) * static_cast<std::size_t>(mics)];
@@ -365,7 +400,6 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
         }
         if (plotFile) capture.Keep(mix, mics, pos, frame);
         if (last > first) writer.Write(mix.data() + static_cast<std::size_t>(first - pos) * static_cast<std::size_t>(mics), last - first);
-        progress.Update(pos + frame);
     }
     progress.Finish();
 
