@@ -235,14 +235,26 @@ def render(scene, *, align=False, module=None):
         raise ValueError("scene: the output would hold no samples")
 
     frame = scene.frame
-    frames = -(-total // frame)
+    # A split array's outputs lag its plan's extra latency: the pass runs `lead` samples (whole frames)
+    # ahead of the scene, each source fed late by what its own simulator lags less, as `kestrivox scene`.
+    lags = []
+    for source in scene.sources:
+        with ArraySimulator(rate, mics=scene.mics, spacing=scene.spacing, direction=source.direction,
+                            sweep=source.sweep, layout=scene.layout, frame=frame, module=module) as sim:
+            plan = sim.plan
+            if plan.refused:
+                raise plan.refusal(f"scene: {plan.refused}")
+            lags.append(plan.extra_latency)
+    lead = -(-max(lags) // frame) * frame
+    frames = -(-total // frame) + lead // frame
     mix = np.zeros((scene.mics, frames * frame), dtype=np.float64)
     tracks = []
-    for source, samples, offset, gain in zip(scene.sources, loaded, offsets, gains):
+    for source, samples, offset, gain, lag in zip(scene.sources, loaded, offsets, gains, lags):
         padded = np.zeros(frames * frame, dtype=np.float64)
-        end = min(offset + samples.size, padded.size)
-        if end > offset:
-            padded[offset:end] = samples[:end - offset]
+        begin = offset + lead - lag
+        end = min(begin + samples.size, padded.size)
+        if end > begin:
+            padded[begin:end] = samples[:end - begin]
         track = np.empty(frames)
         with ArraySimulator(rate, mics=scene.mics, spacing=scene.spacing, direction=source.direction,
                             sweep=source.sweep, layout=scene.layout, frame=frame, module=module) as sim:
@@ -251,8 +263,8 @@ def render(scene, *, align=False, module=None):
                 sim.process(padded[k * frame:(k + 1) * frame], out=block)
                 mix[:, k * frame:(k + 1) * frame] += gain * block
                 track[k] = sim.pin_direction
-        tracks.append(track)
-    mix = mix[:, skip:total]
+        tracks.append(track[lead // frame:])
+    mix = mix[:, lead + skip:lead + total]
 
     truth = {"rate": rate, "frames": total - skip, "mics": scene.mics, "spacing_m": scene.spacing,
              "layout": scene.layout, "speed_of_sound_m_s": 343.7, "latency_samples": 0 if align else LATENCY,

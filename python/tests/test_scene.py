@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import kestrivox
-from helpers import RATE, read_wav, write_wav_double
+from helpers import LATENCY, RATE, read_wav, write_wav_double
 
 
 def run(cli, *args, ok=True):
@@ -203,3 +203,36 @@ def test_the_plot_shows_the_output_and_the_steered_response(cli, tmp_path, talke
     assert not (tmp_path / "n.wav").exists() and not (tmp_path / "n.truth.json").exists()
     done = run(cli, "scene", tmp_path / "s.json", tmp_path / "m.wav", "--truth", tmp_path / "m.wav", ok=False)
     assert done.returncode == 2 and "named twice" in done.stderr
+
+
+def test_a_scene_beyond_the_filters_window_keeps_every_arrival(cli, tmp_path):
+    """300 samples per microphone at 90 degrees: the sources run split, each arrival where the geometry says."""
+    a, b = np.zeros(4000), np.zeros(3000)
+    a[100], b[2000] = 1.0, -0.5
+    write_wav_double(tmp_path / "a.wav", a)
+    write_wav_double(tmp_path / "b.wav", b)
+    spacing = 300 * 343.7 / RATE
+    scene = {"array": {"mics": 6, "spacing": spacing, "frame": 700},
+             "sources": [{"file": "a.wav", "direction": 90.0},
+                         {"file": "b.wav", "direction": -90.0, "start": 0.05},
+                         {"file": "a.wav", "direction": 31.0, "gain_db": -6.0}]}  # fractional delays, split too
+    write_scene(tmp_path / "s.json", scene)
+    run(cli, "scene", tmp_path / "s.json", tmp_path / "mix.wav", "--format", "double")
+    _, mix = read_wav(tmp_path / "mix.wav")
+    got, truth = kestrivox.render(kestrivox.Scene.from_file(tmp_path / "s.json"))
+    np.testing.assert_array_equal(got, mix)
+    assert set(truth["sources"][0]["direction_deg"]) == {90.0}
+    assert len(truth["sources"][0]["direction_deg"]) == -(-mix.shape[1] // 700)
+
+    # Without the third source every microphone holds exactly the two impulses.
+    scene["sources"].pop()
+    write_scene(tmp_path / "two.json", scene)
+    run(cli, "scene", tmp_path / "two.json", tmp_path / "two.wav", "--format", "double")
+    _, two = read_wav(tmp_path / "two.wav")
+    start = int(0.05 * RATE)
+    for m in range(6):
+        want = np.zeros(two.shape[1])
+        want[100 + LATENCY + 300 * m] += 1.0
+        want[start + 2000 + LATENCY - 300 * m] += -0.5
+        np.testing.assert_allclose(two[m], want, rtol=0, atol=1e-12, err_msg=f"microphone {m}")
+
