@@ -3,8 +3,9 @@
 // the delay spectrum: phase_trig_internal.h).
 // On x86-64 with AVX2 and FMA a four-lane kernel does the work (within 2 ulp
 // of the C library's scalar functions; see phase_trig_avx2.cpp); elsewhere, or
-// when the environment variable KESTRIVOX_FFT_BASELINE is set to anything but
-// "0", the scalar functions are used. The choice is made once per process.
+// when the FFT engine keeps its portable kernels (the environment variable
+// KESTRIVOX_FFT_BASELINE set to anything but "" or "0"), the scalar functions
+// are used. The choice is made once per process (vector_path.h).
 #ifndef KESTRIVOX_ARRAY_PHASE_TRIG_H
 #define KESTRIVOX_ARRAY_PHASE_TRIG_H
 

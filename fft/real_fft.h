@@ -35,8 +35,10 @@
  *
  * On x86 CPUs with AVX2 and FMA the transforms run vector kernels, chosen once
  * per process at the first transform; setting the environment variable
- * KESTRIVOX_FFT_BASELINE=1 before that keeps the portable kernels (both give
- * the same results within rounding).
+ * KESTRIVOX_FFT_BASELINE to anything but "" or "0" before that keeps the
+ * portable kernels (both give the same results within rounding).
+ * FftUsesVectorKernels tells callers which, so that their own vector code
+ * follows the same switch.
  */
 #ifndef KESTRIVOX_FFT_REAL_FFT_H
 #define KESTRIVOX_FFT_REAL_FFT_H
@@ -113,6 +115,18 @@ void FftAlignedFree(void* p);
    [any thread; no allocation] */
 FftStatus FftZeroBytes(void* p, int32_t length);
 FftStatus FftZeroDoubles(double* p, int32_t count);
+
+/* ---- kernel path --------------------------------------------------------- */
+
+/*
+ * 1 when the transforms of this process run the AVX2/FMA kernels, 0 when they
+ * run the portable ones (no AVX2 or FMA, a build without them, or
+ * KESTRIVOX_FFT_BASELINE set to anything but "" or "0"). The first call of
+ * this or of any transform makes the choice; it never changes afterwards.
+ * [any thread; no allocation; the first call reads the CPU's features and the
+ * environment, once]
+ */
+int32_t FftUsesVectorKernels(void);
 
 /* ---- specs --------------------------------------------------------------- */
 
