@@ -47,3 +47,13 @@ def test_a_simulator_tells_each_new_state_once():
     assert len(texts) == 2, texts
     assert "microphones 2 to 3 of 4 reach delays of 558.6 to 837.9 samples" in texts[0]
     assert "microphone 2 of 3 reach" in texts[1]
+
+
+@pytest.mark.parametrize("step", [100.0, 255.5, 511.0 / 3, 511.5 / 3, 170.4, 600.0])
+def test_the_warning_comes_exactly_when_processing_would_be_refused(step):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with kestrivox.ArraySimulator(RATE, mics=4, spacing=spacing_for_step(step, 90.0), sweep="fast") as simulator:
+            refused = simulator.plan.refused
+    warned = any(issubclass(w.category, kestrivox.DelayRangeWarning) for w in caught)
+    assert warned == bool(refused), f"{step} samples per microphone: warned {warned}, refused {refused!r}"
