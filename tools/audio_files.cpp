@@ -79,6 +79,7 @@ bool ContainerHas32BitSize(int container) {
 }
 
 namespace {
+constexpr int32_t MaxFlacChannels = 8;
 constexpr double FloatLimit = std::numeric_limits<float>::max();
 // Values per read, whatever the channel count: memory does not grow with the input.
 constexpr sf_count_t ReadChunkValues = 65536;
@@ -198,6 +199,10 @@ AudioWriter::AudioWriter(const std::string& path, int32_t channels, int32_t rate
     info.format = container | SubtypeFor(format);
     info.channels = channels;
     info.samplerate = rate;
+    // More channels do not fit FLAC in any sample format: the hint is another file type.
+    if (container == SF_FORMAT_FLAC && channels > MaxFlacChannels)
+        throw UsageError("FLAC files hold at most " + std::to_string(MaxFlacChannels) + " channels, not " +
+                         std::to_string(channels) + "; write a .wav, .w64, .caf or .rf64 file");
     if (!sf_format_check(&info))
         throw UsageError(std::string(ContainerName(container)) + " files cannot hold " + std::to_string(channels) +
                          " channels of " + SampleFormatName(format) + " samples; choose another --format or " +

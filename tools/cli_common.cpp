@@ -22,7 +22,8 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
 }
 
 std::optional<double> ParseFinite(const std::string& text) {
-    if (text.empty()) return std::nullopt;
+    // strtod also reads hexadecimal ("0x10" = 16), which no user of a metre or a degree means.
+    if (text.empty() || text.find_first_of("xX") != std::string::npos) return std::nullopt;
     errno = 0;
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
@@ -80,15 +81,18 @@ std::optional<std::string> ParsedArgs::Value(const std::string& name) const {
     return it->second;
 }
 
-std::optional<int32_t> ParsedArgs::Int(const std::string& name, int64_t lowest, int64_t highest) const {
+std::optional<int32_t> ParsedArgs::Int(const std::string& name, int64_t lowest, int64_t highest,
+                                       const char* range) const {
     std::optional<std::string> text = Value(name);
     if (!text) return std::nullopt;
     std::optional<int64_t> value = ParseInteger(*text);
     if (!value)
         throw UsageError("option '" + name + "' needs a whole number, not '" + *text + "'");
     if (*value < lowest || *value > highest)
-        throw UsageError("option '" + name + "' must be between " + std::to_string(lowest) + " and " +
-                         std::to_string(highest) + ", not " + *text);
+        throw UsageError("option '" + name + "' must be " +
+                         (range != nullptr ? std::string(range)
+                                           : "between " + std::to_string(lowest) + " and " + std::to_string(highest)) +
+                         ", not " + *text);
     return static_cast<int32_t>(*value);
 }
 

@@ -49,7 +49,10 @@ public:
     const std::vector<std::string>& positionals() const { return positionals_; }
 
     // Checked conversions of an option's value; nothing when the option is absent.
-    std::optional<int32_t> Int(const std::string& name, int64_t lowest, int64_t highest) const;
+    // A value outside lowest..highest is refused naming `range` ("a count of
+    // microphones, 1 to 500"), or lowest and highest when it is null.
+    std::optional<int32_t> Int(const std::string& name, int64_t lowest, int64_t highest,
+                               const char* range = nullptr) const;
     std::optional<double> Double(const std::string& name) const;  // finite numbers only
     // One of `choices` (compared without case); returns the index.
     std::optional<std::size_t> Choice(const std::string& name, const std::vector<std::string>& choices) const;
@@ -61,6 +64,7 @@ private:
 };
 
 // Whole-string number parsing; nothing for text that is not a number in range.
+// Both read decimal only: "0x10" is not 16.
 std::optional<int64_t> ParseInteger(const std::string& text);
 std::optional<double> ParseFinite(const std::string& text);
 

@@ -29,7 +29,7 @@ void PrintHelp() {
         "  --no-plot           write no plot\n\n"
         "%s",
         DemoSignalDescription(DemoRate).c_str(), DemoMics, DemoSpacing, DemoDirection, DemoOutput, DemoPlot,
-        ArrayOptionsHelp());
+        ArrayOptionsHelp(ArrayDefaults{DemoMics, DemoSpacing, DemoDirection, true}).c_str());
 }
 
 }  // namespace

@@ -140,11 +140,11 @@ int RunInfo(const std::vector<std::string>& args) {
     }
     if (!parsed.positionals().empty()) throw UsageError("unexpected argument '" + parsed.positionals()[0] + "'");
     ArrayRequest request;
-    request.mics = parsed.Int("--mics", INT32_MIN, INT32_MAX);
+    request.mics = parsed.Int("--mics", INT32_MIN, INT32_MAX, MicsRange);
     request.spacing = parsed.Double("--spacing");
     request.direction = parsed.Double("--direction");
     if (auto layout = parsed.Choice("--layout", {"parallel", "serial"})) request.serial = *layout == 1;
-    int32_t rate = parsed.Int("--rate", 1, INT32_MAX).value_or(48000);
+    int32_t rate = parsed.Int("--rate", 1, INT32_MAX, "a rate in hertz, 1 or more").value_or(48000);
     int32_t frame = parsed.Int("--frame", 1, MaxFrame).value_or(DefaultFrame);
 
     ArraySession session(LocateModule(parsed.Value("--module")), frame, rate);

@@ -39,7 +39,7 @@ void PrintHelp() {
         "Examples:\n"
         "  kestrivox process speech.wav array.wav --mics 8 --spacing 0.05 --direction 30\n"
         "  kestrivox process take.flac out.flac --channel 2 --format pcm24 --align --plot onset.svg\n",
-        ArrayOptionsHelp());
+        ArrayOptionsHelp(ArrayDefaults{}).c_str());
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ int RunProcess(const std::vector<std::string>& args) {
 
     ProcessJob job;
     ReadArrayOptions(parsed, job);  // every option is checked before any file is touched
-    std::optional<int32_t> channel = parsed.Int("--channel", 1, INT32_MAX);
+    std::optional<int32_t> channel = parsed.Int("--channel", 1, INT32_MAX, "a channel number, 1 or more");
     job.outputPath = names[1];
     ContainerFor(job.outputPath, 1);  // an unknown extension is a usage error, found now
     RefuseSharedFiles({{"IN", names[0]},

@@ -311,7 +311,7 @@ std::vector<OptionSpec> ArrayOptionSpecs() {
 }
 
 void ReadArrayOptions(const ParsedArgs& args, ProcessJob& job) {
-    job.array.mics = args.Int("--mics", INT32_MIN, INT32_MAX);
+    job.array.mics = args.Int("--mics", INT32_MIN, INT32_MAX, MicsRange);
     job.array.spacing = args.Double("--spacing");
     job.array.direction = args.Double("--direction");
     if (auto sweep = args.Choice("--sweep", {"none", "slow", "medium", "fast"}))
@@ -327,11 +327,15 @@ void ReadArrayOptions(const ParsedArgs& args, ProcessJob& job) {
     job.quiet = args.Has("--quiet");
 }
 
-const char* ArrayOptionsHelp() {
-    return "Array (the effect's property panel; values the effect clamps are reported):\n"
-           "  --mics N            microphones, 1 to 500 (default 4)\n"
-           "  --spacing M         distance between neighbouring microphones in metres, 0 to 100 (default 0.01)\n"
-           "  --direction DEG     source direction in degrees, -90 to 90 (default 0)\n"
+std::string ArrayOptionsHelp(const ArrayDefaults& defaults) {
+    char array[1024];
+    std::snprintf(array, sizeof array,
+                  "Array (the effect's property panel; values the effect clamps are reported):\n"
+                  "  --mics N            microphones, 1 to 500 (default %d)\n"
+                  "  --spacing M         distance between neighbouring microphones in metres, 0 to 100 (default %g)\n"
+                  "  --direction DEG     source direction in degrees, -90 to 90 (default %g)\n",
+                  defaults.mics, defaults.spacing, defaults.direction);
+    return std::string(array) +
            "  --sweep SPEED       none|slow|medium|fast: move the source by one degree every 25, 13 or 5\n"
            "                      blocks of 1024 samples (default none)\n"
            "  --layout LAYOUT     parallel (one output pin per microphone, default) or serial (one pin for\n"
@@ -346,8 +350,9 @@ const char* ArrayOptionsHelp() {
            "  --plot FILE         write an SVG of the outputs around the first onset, with each\n"
            "                      microphone's expected delay and its filter's impulse response\n"
            "  --module PATH       the effect module (default: $KESTRIVOX_MODULE, then kestrivox.so,\n"
-           "                      ../module/kestrivox.so or ../lib/kestrivox/kestrivox.so next to this program)\n"
-           "  -q, --quiet         no progress bar and no summary\n"
+           "                      ../module/kestrivox.so or ../lib/kestrivox/kestrivox.so next to this program)\n" +
+           std::string(defaults.summary ? "  -q, --quiet         no progress bar and no summary\n"
+                             : "  -q, --quiet         no progress bar\n") +
            "  -h, --help          this help\n";
 }
 

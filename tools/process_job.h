@@ -18,6 +18,8 @@ namespace kestrivox::tools {
 
 inline constexpr int32_t DefaultFrame = 1024;
 inline constexpr int32_t MaxFrame = 1 << 20;
+// What --mics takes: the effect clamps a count in int32's range to 1..500 and says so.
+inline constexpr const char* MicsRange = "a count of microphones, 1 to 500 (the effect clamps other counts)";
 
 struct ProcessJob {
     std::unique_ptr<SignalSource> input;  // read once (twice with a plot); its rate is the output's
@@ -60,8 +62,14 @@ double MaxHeldAperture(double directionDeg, int32_t rate);
 // The options `process` and `demo` share, and reading them into a job.
 std::vector<OptionSpec> ArrayOptionSpecs();
 void ReadArrayOptions(const ParsedArgs& args, ProcessJob& job);
-// The help text of those options.
-const char* ArrayOptionsHelp();
+// The help text of those options, with the defaults of the command.
+struct ArrayDefaults {
+    int32_t mics = 4;
+    double spacing = 0.01;
+    double direction = 0.0;
+    bool summary = false;  // the command prints a summary (-q hides it)
+};
+std::string ArrayOptionsHelp(const ArrayDefaults& defaults);
 
 }  // namespace kestrivox::tools
 

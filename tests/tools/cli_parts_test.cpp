@@ -34,7 +34,9 @@ TEST(CliParts, NumbersParseWholeStringsOnly) {
         {"-17", -17, -17.0},
         {"2.5", std::nullopt, 2.5},
         {"1e3", std::nullopt, 1000.0},
-        {"0x10", std::nullopt, 16.0},  // strtod reads hex; a spacing of 0x10 m is 16 m
+        {"0x10", std::nullopt, std::nullopt},  // decimal only: strtod alone would read 16
+        {"0x1p4", std::nullopt, std::nullopt},
+        {"-0X8", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
         {"8 ", std::nullopt, std::nullopt},
         {" 8", 8, 8.0},  // leading blanks are skipped, as by strtol

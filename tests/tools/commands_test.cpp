@@ -44,6 +44,21 @@ TEST(Commands, HelpForEveryCommand) {
     EXPECT_NE(bare.err.find("Usage: kestrivox COMMAND"), std::string::npos);
 }
 
+TEST(Commands, HelpGivesEachCommandsOwnDefaults) {
+    ScratchFolder folder;
+    ToolResult demo = RunTool({"demo", "--help"}, folder.path());
+    ToolResult process = RunTool({"process", "--help"}, folder.path());
+    ASSERT_EQ(demo.exitCode, 0);
+    ASSERT_EQ(process.exitCode, 0);
+    for (const char* line : {"microphones, 1 to 500 (default 8)", "0 to 100 (default 0.1)", "-90 to 90 (default 30)",
+                             "-q, --quiet         no progress bar and no summary\n"})
+        EXPECT_NE(demo.out.find(line), std::string::npos) << "demo --help lacks \"" << line << "\":\n" << demo.out;
+    // process prints no summary, so -q hides only the progress bar.
+    for (const char* line : {"microphones, 1 to 500 (default 4)", "0 to 100 (default 0.01)", "-90 to 90 (default 0)",
+                             "-q, --quiet         no progress bar\n"})
+        EXPECT_NE(process.out.find(line), std::string::npos) << "process --help lacks \"" << line << "\"";
+}
+
 TEST(Commands, InfoShowsWhatTheModuleDeclares) {
     ScratchFolder folder;
     ToolResult r = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH}, folder.path());
