@@ -59,7 +59,8 @@ class ArraySimulator:
     row i is microphone i. The stream continues across calls, so the blocks may have any lengths; every
     output lags the input by LATENCY samples plus the microphone's own delay, plus plan.extra_latency
     when the array's delays do not fit one effect instance and it is split into sub-arrays (see plan and
-    latency). A sweeping source whose delays at 90 degrees leave -512 to 511 samples is refused.
+    latency). A sweeping source whose delays at 90 degrees leave -512 to 511 samples is refused. A setting
+    changed while the array runs split starts a new stream.
 
     Settings are properties (mics, spacing, direction, sweep, layout, rate; alias_distance is read-only).
     They are read back from the effect; a value the effect clamps is reported with a ClampWarning.
