@@ -168,10 +168,19 @@ int32_t PlugIn::GetProperty(int32_t index, void* value) {
 // Every "equal" test compares the value as received, before clamping.
 
 void PlugIn::SetMicCount(int32_t requested) noexcept {
-    if (requested == micCount) {
+    // After a failed change the effect has no microphones (count 0), and any
+    // write, 0 included, retries.
+    if (requested == micCount && micCount >= MinMicCount) {
         return;
     }
     const int32_t count = requested < MinMicCount ? MinMicCount : requested > MaxMicCount ? MaxMicCount : requested;
+    if (count == micCount) {
+        // 600 at 500, or 0 at 1: the host hears of the write as of any other,
+        // but buffers, filters and stream stay, so no output is lost.
+        RelayoutPins();
+        Notify(MsgPropertyChanged, PropMicCount, 0);
+        return;
+    }
     FreeMicBuffers();
     micCount = count;
     // On failure the effect is left with no microphones, arrays and count in step.

@@ -213,12 +213,35 @@ TEST_F(Properties, MicrophoneCountClamps) {
     }
 }
 
-TEST_F(Properties, SixHundredWhileFiveHundredStillRebuildsEverything) {
-    host().SetPropertyInt(kt::PropMicCount, 500);
-    host().ClearLog();
-    host().SetPropertyInt(kt::PropMicCount, 600);
-    EXPECT_TRUE(kt::LogIs(Log(), CountChangeMessages(500)));
-    EXPECT_EQ(host().GetPropertyInt(kt::PropMicCount), 500);
+// A write whose clamped value is the current count (600 at 500, 0 at 1) is
+// announced as any count write is, but keeps the buffers: an impulse stream
+// crossing it comes out as the unbroken delayed copy on every microphone.
+TEST_F(Properties, CountWriteClampedToTheCurrentCountKeepsTheStream) {
+    const struct {
+        int32_t count, write;
+    } cases[] = {{500, 600}, {500, std::numeric_limits<int32_t>::max()}, {1, 0}, {1, -5}};
+    std::vector<double> input(6 * 1024, 0.0);
+    for (std::size_t n = 37; n < input.size(); n += 613) input[n] = 1.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("write " + std::to_string(c.write) + " at " + std::to_string(c.count));
+        host().SetPropertyInt(kt::PropMicCount, c.count);
+        host().SetFrameSize(300);
+        host().Reset();
+        // Direction 0: every microphone is the input 1536 samples late.
+        const std::vector<double> head(input.begin(), input.begin() + 2100);
+        const std::vector<double> tail(input.begin() + 2100, input.end());
+        auto out = RunStream(head, {300}, c.count);
+        host().ClearLog();
+        host().SetPropertyInt(kt::PropMicCount, c.write);
+        EXPECT_TRUE(kt::LogIs(Log(), CountChangeMessages(c.count)));
+        EXPECT_EQ(host().GetPropertyInt(kt::PropMicCount), c.count);
+        const auto rest = RunStream(tail, {300}, c.count);
+        for (int32_t m = 0; m < c.count; ++m) {
+            auto& stream = out[static_cast<std::size_t>(m)];
+            stream.insert(stream.end(), rest[static_cast<std::size_t>(m)].begin(), rest[static_cast<std::size_t>(m)].end());
+            ASSERT_TRUE(kt::IsDelayedCopy(stream, input, 1536, 1e-12)) << "microphone " << m;
+        }
+    }
 }
 
 TEST_F(Properties, SerialCountChangeDeclaresTwoPins) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/allocation_probe.h"
@@ -98,6 +99,30 @@ TEST_F(Resources, FailedMicrophoneBuffersLeaveNoMicrophones) {
         const auto out = RunStream(input, {1024}, 3);
         for (int m = 0; m < 3; ++m) EXPECT_TRUE(kt::IsDelayedCopy(out[m], input, 1536, 1e-12)) << "mic " << m;
     }
+}
+
+// After a failed change the effect has no microphones; any later write retries,
+// a write of 0 too (it is clamped to 1 and makes one working microphone).
+TEST_F(Resources, WriteOfZeroAfterAFailedChangeRetries) {
+    KESTRIVOX_REQUIRE_PROBE();
+    {
+        ProbeScope scope;
+        scope.FailAllocation(1);
+        const int32_t six = 6;
+        effect().SetProperty(kt::PropMicCount, &six, 0);
+    }
+    ASSERT_EQ(host().GetPropertyInt(kt::PropMicCount), 0);
+    host().ClearLog();
+    host().SetPropertyInt(kt::PropMicCount, 0);
+    std::vector<kt::Expected> want = {{MsgSetOutputPins, 0, 0}, {MsgSetOutputPins, 2, 0},
+                                      kt::WithRecord(MsgSetOutputPinInfo, 0), kt::WithRecord(MsgSetOutputPinInfo, 1),
+                                      {MsgPropertyChanged, kt::PropMicCount, 0}};
+    EXPECT_TRUE(kt::LogIs(host().log(), want));
+    ExpectConsistent(host(), effect(), 1);
+    const std::vector<double> input = kt::NoiseSignal(4096, 5);
+    host().Reset();
+    const auto out = RunStream(input, {1024}, 1);
+    EXPECT_TRUE(kt::IsDelayedCopy(out[0], input, 1536, 1e-12));
 }
 
 // Properties, pins, Reset and the sweep on top of each other for a while, then

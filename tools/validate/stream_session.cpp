@@ -177,13 +177,17 @@ void Session::SetMicCount(int32_t count) {
     const uint32_t before = host_.messages().changed[0];
     ++context_.figures().operations;
     Effect([&] { host_.effect()->SetProperty(0, &count, 0); });
-    const bool changed = count != settings_.micCount;
-    if (changed) {
-        settings_.micCount = ClampCount(count);
+    // Any write but the current count is announced (after a failed change, the
+    // count 0, every write); only one that changes the count loses the output
+    // blocks: 600 at 500 keeps the stream.
+    const bool announced = count != settings_.micCount || settings_.micCount < MinMics;
+    const int32_t clamped = ClampCount(count);
+    if (announced && clamped != settings_.micCount) {
+        settings_.micCount = clamped;
         model_.ZeroUntilBoundary();
         FiltersChanged();
     }
-    ExpectChanged(0, before, changed);
+    ExpectChanged(0, before, announced);
     CheckProperty(0, settings_.micCount);
     CheckPins();
 }
