@@ -126,7 +126,10 @@ private:
     void SetLayout(uint8_t requested) noexcept;
     void SetMotionSpeed(int32_t requested) noexcept;
     int32_t DirectionPin() const noexcept;
+    // Values of the Serial pin: micCount x frameSize, or 0 when that count does
+    // not fit the record's 32 bits (such a frame is not written to the pin).
     int32_t SerialValueCount() const noexcept;
+    bool SerialFrameFits() const noexcept;
 };
 
 }  // namespace kestrivox::module

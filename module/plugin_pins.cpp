@@ -1,6 +1,7 @@
 // Pins: one input, then per microphone (Parallel) or one block of all
 // microphones (Serial), then the direction pin; their records and names, their
 // re-declaration, and the host's frame-size and sample-rate changes.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,9 +28,15 @@ void FillRecord(PinInfo* info, int32_t type, uint8_t sampled, int32_t count) {
 
 int32_t PlugIn::DirectionPin() const noexcept { return serialLayout == 1 ? 1 : micCount; }
 
+bool PlugIn::SerialFrameFits() const noexcept {
+    const int64_t values = static_cast<int64_t>(micCount) * frameSize;
+    return values >= INT32_MIN && values <= INT32_MAX;
+}
+
 int32_t PlugIn::SerialValueCount() const noexcept {
-    // The host's frame size times the count; kept in 32 bits as the record is.
-    return static_cast<int32_t>(static_cast<int64_t>(micCount) * frameSize);
+    // A count the record's 32 bits cannot hold would wrap, and a host sizing
+    // the pin from it would under-allocate: such a frame is reported as empty.
+    return SerialFrameFits() ? micCount * frameSize : 0;
 }
 
 int32_t PlugIn::GetPinInfo(int32_t pin, int32_t direction, PinInfo* info) {

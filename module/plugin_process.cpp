@@ -34,6 +34,8 @@ int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
     // 2. Gather, emit, and convolve at every completed block. A missing input
     // is read as silence; a frame size of 0 or less moves nothing.
     const double* input = PinSamples(inputs, 0);
+    // A frame whose Serial count the pin's record cannot state is not written there.
+    double* serialOut = serialLayout == 1 && SerialFrameFits() ? PinSamples(outputs, 0) : nullptr;
     const array::BlockConvolution block{timeBuffer, inputSpectrum, productBuffer, micFilters,  micBlocks,
                                         micCount,   fftSpec2048,   fftWork2048,   batchScratch};
     while (framePos < frameSize) {
@@ -43,11 +45,10 @@ int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
 
         array::GatherInput(timeBuffer, blockFill, input, framePos, n);
         if (serialLayout == 1) {
-            double* all = PinSamples(outputs, 0);
-            if (all != nullptr) {
+            if (serialOut != nullptr) {
                 for (int32_t mic = 0; mic < micCount; ++mic) {
                     const int64_t at = static_cast<int64_t>(mic) * frameSize + framePos;
-                    array::EmitBlockSamples(all, at, micBlocks[mic], blockFill, n);
+                    array::EmitBlockSamples(serialOut, at, micBlocks[mic], blockFill, n);
                 }
             }
         } else {

@@ -1,6 +1,7 @@
 // Pins: records, names, the pin-count operations, frame-size and sample-rate changes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,8 @@
 namespace {
 
 namespace kt = kestrivox::testing;
+
+class LongSerialFrame : public kt::EffectTest {};
 
 class Pins : public kt::EffectTest {
 protected:
@@ -159,6 +162,63 @@ TEST_F(Pins, SerialFrameSizeChangeRereadsAndRewritesPinZero) {
     host().SetFrameSize(300, 0);
     host().SetFrameSize(300, 1);
     EXPECT_TRUE(kt::LogIs(host().log(), {}));
+}
+
+// The Serial pin carries micCount x frameSize values. A frame whose count the
+// record's 32 bits cannot hold is reported as 0 values, never as a wrapped
+// (negative or short) count a host would size the pin from.
+TEST_F(Pins, SerialCountNeverWraps) {
+    host().SetPropertyInt(kt::PropMicCount, 500);
+    host().SetPropertyByte(kt::PropLayout, 1);
+    const struct {
+        int32_t frames;
+        int32_t count;
+    } cases[] = {{4294967, 2147483500}, {4294968, 0}, {INT32_MAX, 0}, {-4294968, 0}, {1024, 512000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("frames " + std::to_string(c.frames));
+        host().ClearLog();
+        // Straight to the effect: the host would allocate the pins for a usable frame.
+        effect().FrameSizeChanged(c.frames, 1);
+        ASSERT_TRUE(kt::LogIs(host().log(), {kt::WithRecord(MsgGetOutputPinInfo, 0), kt::WithRecord(MsgSetOutputPinInfo, 0)}));
+        EXPECT_TRUE(kt::IsBuiltRecord(*host().log()[1].pin, kt::PinFields{PinTypeSerialBlock, 1, c.count}));
+        EXPECT_EQ(kt::FieldsOf(Query(0, PinOutput).info), (kt::PinFields{PinTypeSerialBlock, 1, c.count}));
+        // A count change re-declares the pin with the same rule (straight to
+        // the effect again, so that the host sizes no pin).
+        host().ClearLog();
+        for (int32_t count : {499, 500}) effect().SetProperty(kt::PropMicCount, &count, 0);
+        ASSERT_GE(host().log().size(), 3u);
+        EXPECT_EQ(host().log().back().code, MsgPropertyChanged);
+        EXPECT_EQ(host().log()[host().log().size() - 3].pin->valueCount, c.count);
+    }
+}
+
+// A frame that unusable is still processed, so the stream runs on, but
+// nothing is written to the Serial pin; the direction pin is written.
+TEST_F(LongSerialFrame, UnusableFrameWritesNothingToTheSerialPin) {
+    constexpr int32_t Frames = 4294968;  // 500 x 4294968 > INT32_MAX
+    host().SetPropertyInt(kt::PropMicCount, 500);
+    host().SetPropertyByte(kt::PropLayout, 1);
+    host().Reset();
+    effect().FrameSizeChanged(Frames, 1);
+    std::vector<double> input(Frames, 0.0);
+    input[Frames - 1000] = 1.0;
+    std::vector<double> serial(64, -7.0);
+    double direction = -7.0;
+    PinData in{input.data()}, out0{serial.data()}, out1{&direction};
+    PinData* inputs[] = {&in};
+    PinData* outputs[] = {&out0, &out1};
+    EXPECT_EQ(effect().Process(inputs, outputs, 0), 1);
+    for (double v : serial) ASSERT_EQ(v, -7.0) << "the Serial pin was written";
+    EXPECT_EQ(direction, 0.0);
+    // Back to a usable frame: the impulse comes out where the stream puts it.
+    host().SetFrameSize(1024);
+    const std::vector<double> next(1024, 0.0);
+    host().Process(next.data(), 1024);
+    for (int32_t m : {0, 250, 499}) {
+        const auto mic = host().MicOutput(m);
+        ASSERT_EQ(mic.size(), 1024u);
+        EXPECT_NEAR(mic[536], 1.0, 1e-12) << "microphone " << m;
+    }
 }
 
 TEST_F(Pins, SampleRateChanges) {
