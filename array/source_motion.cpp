@@ -16,7 +16,7 @@ double DirectionRadians(double degrees) { return degrees * Pi / 180.0; }
 
 double SweepTarget(double directionDeg) { return directionDeg < DirectionMaxDeg ? directionDeg + 1.0 : DirectionMinDeg; }
 
-bool SweepStepDue(int32_t motionSpeed, int32_t blockCounter) { return motionSpeed != SpeedNone && blockCounter == 0; }
+bool SweepStepDue(int32_t motionSpeed, bool stepOwed) { return motionSpeed != SpeedNone && stepOwed; }
 
 double BlocksPerStepFor(int32_t motionSpeed, double current) {
     switch (motionSpeed) {

@@ -28,16 +28,18 @@ double DirectionRadians(double degrees);
 // Where one sweep step moves the source: one degree on, or back to -90 from 90.
 double SweepTarget(double directionDeg);
 
-// A step is due at the start of a processing call when the sweep is on and the
-// counter has wrapped.
-bool SweepStepDue(int32_t motionSpeed, int32_t blockCounter);
+// A step is due when the sweep is on and one is owed: the sweep has just been
+// started or restarted, or a cycle of blocksPerStep blocks has completed since
+// the last step. The step is made before the next block's first sample is
+// gathered, so the rate follows the block count whatever the host's frame.
+bool SweepStepDue(int32_t motionSpeed, bool stepOwed);
 
 // Completed blocks between two steps for a speed: 0, 25, 13 or 5; any other
 // speed keeps `current`.
 double BlocksPerStepFor(int32_t motionSpeed, double current);
 
 // The counter after one more completed block: it returns to 0 as soon as it
-// reaches blocksPerStep.
+// reaches blocksPerStep, which completes a cycle and owes the next step.
 int32_t AdvanceBlockCounter(int32_t blockCounter, double blocksPerStep);
 
 }  // namespace kestrivox::array

@@ -159,6 +159,8 @@ void PlugIn::ClearStreamState() noexcept {
         }
     }
     blockCounter = 0;
+    // A new stream restarts the sweep's cycle with a step at the next call.
+    sweepStepOwed = 1;
 }
 
 bool PlugIn::AllocateMicBuffers() noexcept {

@@ -117,6 +117,9 @@ public:
     alignas(64) double batchScratch[REAL_FFT_BATCH_SCRATCH_DOUBLES(11)];
     double** micFilters;       // micCount packed filter spectra of 2048 doubles
     double** micBlocks;        // micCount output blocks of 1024 doubles
+    // 1 while a sweep step is owed: set when the sweep (re)starts and when the
+    // block counter completes a cycle, cleared by the step.
+    uint8_t sweepStepOwed;
 
 private:
     int32_t Notify(int32_t code, int32_t a, intptr_t b) noexcept;
@@ -125,6 +128,7 @@ private:
     void SetSpacing(double requested) noexcept;
     void SetLayout(uint8_t requested) noexcept;
     void SetMotionSpeed(int32_t requested) noexcept;
+    void SweepStep() noexcept;
     int32_t DirectionPin() const noexcept;
     // Values of the Serial pin: micCount x frameSize, or 0 when that count does
     // not fit the record's 32 bits (such a frame is not written to the pin).

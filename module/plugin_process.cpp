@@ -1,6 +1,6 @@
-// One host frame: the sweep step, then the overlap-save loop that gathers input
-// into 1024-sample blocks while it reads outputs out of the last computed
-// blocks, then the direction pin.
+// One host frame: the overlap-save loop that gathers input into 1024-sample
+// blocks while it reads outputs out of the last computed blocks, with the
+// sweep's steps between blocks, then the direction pin.
 #include <cstdint>
 
 #include "array/overlap_save.h"
@@ -21,14 +21,19 @@ double* PinSamples(PinData** pins, int32_t pin) {
 
 }  // namespace
 
+void PlugIn::SweepStep() noexcept {
+    sweepStepOwed = 0;
+    SetDirection(array::SweepTarget(directionDeg));
+}
+
 int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
     if (skipProcessing == 1) {
         return 1;
     }
 
-    // 1. Sweep step, at most once per call and before any sample moves.
-    if (array::SweepStepDue(motionSpeed, blockCounter)) {
-        SetDirection(array::SweepTarget(directionDeg));
+    // 1. A sweep step owed since the last call, before any sample moves.
+    if (array::SweepStepDue(motionSpeed, sweepStepOwed != 0)) {
+        SweepStep();
     }
 
     // 2. Gather, emit, and convolve at every completed block. A missing input
@@ -61,8 +66,16 @@ int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
 
         if (blockFill == array::BlockLength) {
             blockCounter = array::AdvanceBlockCounter(blockCounter, blocksPerStep);
+            if (blockCounter == 0) {
+                sweepStepOwed = 1;
+            }
             blockFill = 0;
             array::ConvolveCompletedBlock(block);
+            // A cycle that ends inside the frame steps before the next block
+            // gathers; one that ends with the frame steps at the next call.
+            if (framePos < frameSize && array::SweepStepDue(motionSpeed, sweepStepOwed != 0)) {
+                SweepStep();
+            }
         }
     }
     framePos = 0;

@@ -218,6 +218,7 @@ void PlugIn::SetMotionSpeed(int32_t requested) noexcept {
     motionSpeed = requested;
     blocksPerStep = array::BlocksPerStepFor(requested, blocksPerStep);
     blockCounter = 0;
+    sweepStepOwed = 1;
     Notify(MsgPropertyChanged, PropMotionSpeed, 0);
 }
 

@@ -337,7 +337,7 @@ std::string ArrayOptionsHelp(const ArrayDefaults& defaults) {
                   defaults.mics, defaults.spacing, defaults.direction);
     return std::string(array) +
            "  --sweep SPEED       none|slow|medium|fast: move the source by one degree every 25, 13 or 5\n"
-           "                      blocks of 1024 samples (default none)\n"
+           "                      blocks of 1024 samples, at any --frame (default none)\n"
            "  --layout LAYOUT     parallel (one output pin per microphone, default) or serial (one pin for\n"
            "                      all); the output file has one channel per microphone either way\n"
            "Processing and output:\n"

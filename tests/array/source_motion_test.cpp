@@ -37,11 +37,11 @@ TEST(SourceMotion, SweepTarget) {
     }
 }
 
-TEST(SourceMotion, StepDueOnlyWithSweepAndWrappedCounter) {
-    EXPECT_FALSE(SweepStepDue(SpeedNone, 0));
-    EXPECT_TRUE(SweepStepDue(SpeedSlow, 0));
-    EXPECT_TRUE(SweepStepDue(7, 0));
-    EXPECT_FALSE(SweepStepDue(SpeedFast, 1));
+TEST(SourceMotion, StepDueOnlyWithSweepAndAnOwedStep) {
+    EXPECT_FALSE(SweepStepDue(SpeedNone, true));
+    EXPECT_TRUE(SweepStepDue(SpeedSlow, true));
+    EXPECT_TRUE(SweepStepDue(7, true));
+    EXPECT_FALSE(SweepStepDue(SpeedFast, false));
 }
 
 TEST(SourceMotion, BlocksPerStep) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tests/module/effect_fixture.h"
@@ -49,21 +51,92 @@ std::vector<int> StepCalls(const std::vector<double>& directions, double start) 
     return steps;
 }
 
-TEST_F(Sweep, SlowWith256SampleFramesStepsFourTimesThenRestsFor24Blocks) {
+// A cycle of 25 blocks is 100 calls of 256 samples; it ends with call 99, so
+// call 100 steps at its start.
+TEST_F(Sweep, SlowWith256SampleFramesStepsOncePer25Blocks) {
     host().SetFrameSize(256);
     host().SetPropertyInt(kt::PropMotionSpeed, 1);
     const std::vector<double> d = Run(210, 256);
-    EXPECT_EQ(StepCalls(d, 0.0), (std::vector<int>{0, 1, 2, 3, 100, 101, 102, 103, 200, 201, 202, 203}));
-    EXPECT_EQ(d[3], 4.0);
-    EXPECT_EQ(d[99], 4.0);
-    EXPECT_EQ(d[209], 12.0);
+    EXPECT_EQ(StepCalls(d, 0.0), (std::vector<int>{0, 100, 200}));
+    EXPECT_EQ(d[99], 1.0);
+    EXPECT_EQ(d[209], 3.0);
 }
 
-TEST_F(Sweep, FastWith2048SampleFramesStepsEveryFifthCall) {
+// Two blocks per call: a cycle of 5 ends in the middle of every other call
+// that steps, and the step is made right there, before the call's next block.
+TEST_F(Sweep, FastWith2048SampleFramesStepsEveryFiveBlocks) {
     host().SetPropertyInt(kt::PropMotionSpeed, 3);
     const std::vector<double> d = Run(23, 2048);
-    EXPECT_EQ(StepCalls(d, 0.0), (std::vector<int>{0, 5, 10, 15, 20}));
-    EXPECT_EQ(d[22], 5.0);
+    EXPECT_EQ(StepCalls(d, 0.0), (std::vector<int>{0, 2, 5, 7, 10, 12, 15, 17, 20, 22}));
+    EXPECT_EQ(d[22], 10.0);
+}
+
+// The number of steps depends on the blocks processed, not on how the host
+// cuts them into frames: one at the start and one for each cycle completed
+// before the run's last sample (a cycle ending with the last call steps at the
+// next). A call that completes fewer blocks than a cycle steps at most once.
+TEST_F(Sweep, RateFollowsTheBlocksAtEveryFrameSize) {
+    constexpr int64_t Samples = int64_t{1} << 20;  // 1024 blocks: 205 steps at Fast
+    host().SetPropertyInt(kt::PropMicCount, 1);
+    host().SetPropertyInt(kt::PropMotionSpeed, 3);
+    const int32_t sizes[] = {1, 256, 333, 1024, 2048, 4096, 1 << 20};
+    std::vector<int64_t> totals;
+    for (int32_t frames : sizes) {
+        SCOPED_TRACE("frames of " + std::to_string(frames));
+        host().SetPropertyDouble(kt::PropDirection, -90.0);
+        host().Reset();  // the sweep restarts: a step at the next call
+        host().SetFrameSize(frames);
+        host().PreparePins();
+        const std::vector<double> input(static_cast<std::size_t>(frames), 0.0);
+        int64_t done = 0;
+        int64_t steps = 0;
+        while (done < Samples) {
+            host().ClearLog();
+            host().Process(input.data(), frames);
+            int64_t inCall = 0;
+            for (const auto& m : host().log()) inCall += m.code == MsgDirectionBegin;
+            const int64_t blocks = (done + frames) / 1024 - done / 1024;
+            if (blocks < 5) {
+                ASSERT_LE(inCall, 1) << "call at sample " << done << " completing " << blocks << " blocks";
+            }
+            steps += inCall;
+            done += frames;
+        }
+        EXPECT_EQ(steps, 1 + ((done - 1) / 1024) / 5) << done << " samples";
+        // Each step one degree on from -90, through the wrap at 90.
+        double want = -90.0;
+        for (int64_t s = 0; s < steps; ++s) want = want < 90.0 ? want + 1.0 : -90.0;
+        EXPECT_EQ(host().GetPropertyDouble(kt::PropDirection), want);
+        totals.push_back(steps);
+    }
+    // After the same 1024 blocks (333 runs a little past them) every frame size is within one step.
+    for (int64_t t : totals) EXPECT_LE(std::abs(t - totals.front()), 1);
+}
+
+// A step made inside a call, after the block that ends its cycle, takes effect
+// at the next block: with one sample per microphone at +-90 degrees, microphone
+// 3 hears each block's impulse 3 samples late up to block 5, then 3 early.
+TEST_F(Sweep, StepInsideACallMovesTheFollowingBlocks) {
+    host().SetPropertyDouble(kt::PropSpacing, 343.7 / 48000.0);
+    host().SetPropertyDouble(kt::PropDirection, 89.0);
+    host().SetPropertyInt(kt::PropMotionSpeed, 3);
+    host().Reset();
+    constexpr int32_t Frames = 8 * 1024;
+    std::vector<double> input(Frames, 0.0);
+    for (int32_t block = 0; block < 8; ++block) input[static_cast<std::size_t>(block * 1024 + 100)] = 1.0;
+    host().SetFrameSize(Frames);
+    host().ClearLog();
+    host().Process(input.data(), Frames);
+    // Steps to 90 at the start, to -90 after the fifth block.
+    int steps = 0;
+    for (const auto& m : host().log()) steps += m.code == MsgDirectionBegin;
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(host().DirectionValue(), -90.0);
+    const auto mic3 = host().MicOutput(3);
+    for (int32_t block = 0; block < 7; ++block) {
+        const int32_t at = block * 1024 + 100 + 1536 + (block < 5 ? 3 : -3);
+        EXPECT_NEAR(mic3[static_cast<std::size_t>(at)], 1.0, 1e-9) << "block " << block;
+    }
 }
 
 TEST_F(Sweep, MediumWith1024SampleFramesStepsEvery13Calls) {

@@ -45,6 +45,7 @@ bool Session::Start(HostSettings settings, bool reset) {
     settings_ = EffectSettings{};
     sampleRate_ = settings.sampleRate;
     model_ = StreamModel();
+    sweep_ = SweepModel();
     FiltersChanged();
     CheckPins();
     if (reset) Reset();
@@ -81,6 +82,7 @@ bool Session::StartInjected(HostSettings settings, uint64_t failAt, bool failAft
     settings_ = EffectSettings{};
     sampleRate_ = settings.sampleRate;
     model_ = StreamModel();
+    sweep_ = SweepModel();
     FiltersChanged();
     CheckPins();
     return true;
@@ -240,7 +242,10 @@ void Session::SetSpeed(int32_t speed) {
     ++context_.figures().operations;
     Effect([&] { host_.effect()->SetProperty(5, &speed, 0); });
     const bool changed = speed != settings_.speed;
-    if (changed) settings_.speed = speed;
+    if (changed) {
+        settings_.speed = speed;
+        sweep_.SpeedChanged(speed);
+    }
     ExpectChanged(5, before, changed);
     CheckProperty(5, settings_.speed);
 }
@@ -250,6 +255,7 @@ void Session::Reset() {
     ++context_.figures().operations;
     Effect([&] { host_.effect()->Reset(); });
     model_.Reset();
+    sweep_.Reset();
 }
 
 void Session::ChangeFrameSize(int32_t frames, int32_t flag) {
@@ -304,8 +310,12 @@ void Session::Process(const double* input, int32_t frames) {
     ++context_.figures().processCalls;
     host_.EnsurePrepared(frames);
     host_.LoadInput(input, frames);
+    const int32_t fill = static_cast<int32_t>(model_.position() % BlockLength);
+    sweep_.Call(settings_.speed, fill, frames, stepOffsets_);
+    const uint32_t stepsBefore = host_.messages().byCode[MsgDirectionBegin];
     int32_t result = 0;
     Effect([&] { result = host_.ProcessPrepared(); });
+    const uint32_t steps = host_.messages().byCode[MsgDirectionBegin] - stepsBefore;
     if (result != 1) context_.Fail("Process returned %d, not 1", result);
     const std::string violation = host_.BufferViolations();
     if (!violation.empty()) context_.Fail("%s", violation.c_str());
@@ -315,7 +325,8 @@ void Session::Process(const double* input, int32_t frames) {
     }
     if (host_.insideDirectionChange()) context_.Fail("Process sent message 131 without its 132");
 
-    // The sweep may have moved the source at the start of this call.
+    // The sweep may have moved the source, at the start of this call or after
+    // a block inside it.
     double direction = 0.0;
     host_.effect()->GetProperty(1, &direction);
     const int32_t directionPin = settings_.layout == 1 ? 1 : settings_.micCount;
@@ -325,15 +336,38 @@ void Session::Process(const double* input, int32_t frames) {
             context_.Fail("the direction pin reads %.17g, GetProperty(1) %.17g", pinValue, direction);
         }
     }
-    if (direction != settings_.directionDeg) {
+    if (steps == stepOffsets_.size()) {
+        // Each step's filters take effect at the first block boundary after it.
+        double expected = settings_.directionDeg;
+        int32_t appended = 0;
+        for (int32_t offset : stepOffsets_) {
+            model_.Append(input + appended, offset - appended);
+            appended = offset;
+            expected = SweepTarget(expected);
+            settings_.directionDeg = expected;
+            FiltersChanged();
+        }
+        model_.Append(input + appended, frames - appended);
+        if (!(direction == expected)) {
+            context_.Fail("after %u sweep steps the direction is %.17g, expected %.17g", steps, direction, expected);
+            settings_.directionDeg = direction;
+            FiltersChanged();
+        }
+    } else {
         if (settings_.speed == 0) {
             context_.Fail("the direction moved from %.17g to %.17g with the sweep off", settings_.directionDeg,
                           direction);
+        } else {
+            context_.Fail("the sweep stepped %u times in a call of %d frames (%d already in the block), %zu due at "
+                          "one step per %g completed blocks",
+                          steps, frames, fill, stepOffsets_.size(), sweep_.blocksPerStep());
         }
-        settings_.directionDeg = direction;
-        FiltersChanged();
+        if (direction != settings_.directionDeg) {
+            settings_.directionDeg = direction;
+            FiltersChanged();
+        }
+        model_.Append(input, frames);
     }
-    model_.Append(input, frames);
     CompareOutputs(frames);
     model_.Prune();
 }

@@ -13,6 +13,7 @@
 #include "tools/validate/check_context.h"
 #include "tools/validate/reference_model.h"
 #include "tools/validate/rng.h"
+#include "tools/validate/sweep_model.h"
 
 namespace kestrivox::validate {
 
@@ -114,6 +115,8 @@ private:
     CheckContext& context_;
     BareHost host_;
     StreamModel model_;
+    SweepModel sweep_;
+    std::vector<int32_t> stepOffsets_;  // the steps due in the current call
     EffectSettings settings_;
     Rng rng_;
     int32_t sampleRate_ = 48000;
