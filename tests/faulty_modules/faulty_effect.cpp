@@ -9,6 +9,8 @@
 //   FAULT_HANGS          never returns from a Process call of exactly 1 frame
 //   FAULT_SHARES_STATE   lets a counter shared by all instances leak into output pin 0
 //   FAULT_LATE_BY_ONE    delays output pin 0 by one more sample (finite, plausible, wrong)
+//   FAULT_STEPS_EVERY_CALL  with the sweep on, moves the source one more degree at
+//                        the start of every Process call (the rate then follows the frame size)
 // The wrapper derives from QZEffect and forwards every operation; the inner
 // effect's messages are relayed to the host as the wrapper's own.
 #include <dlfcn.h>
@@ -75,6 +77,16 @@ public:
     void GetEffectName(char* name) override { effect_->GetEffectName(name); }
     void Reset() override { effect_->Reset(); }
     int32_t Process(PinData** inputs, PinData** outputs, int32_t unused) override {
+#if defined(FAULT_STEPS_EVERY_CALL)
+        int32_t speed = 0;
+        effect_->GetProperty(5, &speed);
+        if (speed != 0) {
+            double direction = 0.0;
+            effect_->GetProperty(1, &direction);
+            const double next = direction < 90.0 ? direction + 1.0 : -90.0;
+            effect_->SetProperty(1, &next, 0);
+        }
+#endif
         const int32_t result = effect_->Process(inputs, outputs, unused);
         ++calls_;
 #if defined(FAULT_ALLOCATES)

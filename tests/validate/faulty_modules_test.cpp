@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"shares_state", FAULTY_SHARES_STATE_PATH, "threads.instance_isolation",
                                 "differs when the other instance runs beside it", false},
                       FaultCase{"late_by_one", FAULTY_LATE_BY_ONE_PATH, "stream.random_sequences", ", reference ",
-                                false}),
+                                false},
+                      FaultCase{"steps_every_call", FAULTY_STEPS_EVERY_CALL_PATH, "stream.sweep_rate",
+                                "sweep steps", false}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 // Only the fault's own kind of check fails: a module that only allocates in

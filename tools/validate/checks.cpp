@@ -16,6 +16,7 @@ const std::vector<CheckDefinition>& AllChecks() {
         {"stream.frame_sizes", "every awkward frame size against the reference model", CheckFrameSizes},
         {"stream.random_sequences", "seeded random operation sequences against the reference model",
          CheckRandomSequences},
+        {"stream.sweep_rate", "one sweep step per cycle of blocks, at every frame size", CheckSweepRate},
         {"realtime.process", "Process allocates nothing and takes no lock", CheckRealtimeProcess},
         {"signal.buffers", "the input is never written, no pin is written past or left unwritten", CheckBuffers},
         {"signal.silence", "silence in gives exact zeros out once flushed", CheckSilence},

@@ -15,6 +15,7 @@ void CheckHostileProperties(CheckContext& context);
 void CheckFrameAndRateChanges(CheckContext& context);
 void CheckFrameSizes(CheckContext& context);
 void CheckRandomSequences(CheckContext& context);
+void CheckSweepRate(CheckContext& context);
 void CheckRealtimeProcess(CheckContext& context);
 void CheckBuffers(CheckContext& context);
 void CheckSilence(CheckContext& context);

@@ -51,7 +51,7 @@ void CheckRealtimeProcess(CheckContext& context) {
                 context.figures().operations += 6;
                 host.PreparePins(frames);
                 FillSignal(rng, input, frames);
-                // Enough calls for a few blocks and sweep steps; tiny frames step on every call.
+                // Enough calls for a few blocks and sweep steps (the first call steps at once).
                 const int64_t blocks = context.Scaled(6, 12) * (mics == 500 ? 1 : 2);
                 const int64_t count = std::clamp<int64_t>(blocks * 1024 / std::max(frames, 1), 4, context.Scaled(200, 1200));
                 for (int64_t call = 0; call < count; ++call) {
