@@ -97,7 +97,9 @@ def test_direction_pin_reports_every_call_and_follows_the_sweep():
         for _ in range(11):
             simulator.process(np.zeros(1024))
             seen.append(simulator.pin_direction)
-        assert seen == [89.0] * 5 + [90.0] * 5 + [-90.0]
+        # The 10 samples before put every block's end 10 samples before a call's end: the step after
+        # blocks 5 and 10 is made inside calls 4 and 9, before the next block gathers.
+        assert seen == [89.0] * 4 + [90.0] * 5 + [-90.0] * 2
         assert simulator.direction == -90.0
 
 
