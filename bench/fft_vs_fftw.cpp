@@ -32,13 +32,13 @@
 
 #include <unistd.h>
 
-#include "bench/long_double_fft.h"
 #include "bench/ratio_svg.h"
 #include "fft/real_fft.h"
+#include "reference/long_double_fft.h"
 
 namespace {
 
-using kestrivox::bench::LongDoubleRealSpectrum;
+using kestrivox::reference::LongDoubleRealSpectrum;
 
 constexpr int kMaxOrder = 22;
 const std::vector<int> kQuickOrders = {0, 1, 2, 4, 5, 6, 7, 11, 12, 13, 16};

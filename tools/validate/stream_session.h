@@ -9,13 +9,23 @@
 #include <span>
 #include <vector>
 
+#include "reference/stream_model.h"
 #include "tools/validate/bare_host.h"
 #include "tools/validate/check_context.h"
-#include "tools/validate/reference_model.h"
 #include "tools/validate/rng.h"
 #include "tools/validate/sweep_model.h"
 
 namespace kestrivox::validate {
+
+// The model of the signal is the reference library's.
+using reference::BlockLength;
+using reference::DesignTaps;
+using reference::FilterSettings;
+using reference::FilterTaps;
+using reference::FilterTapsLd;
+using reference::NyquistPhase;
+using reference::StreamModel;
+using reference::TransformLength;
 
 // The effect's settings as the model expects them (clamped).
 struct EffectSettings {

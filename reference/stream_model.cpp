@@ -1,9 +1,9 @@
-#include "tools/validate/reference_model.h"
+#include "reference/stream_model.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kestrivox::validate {
+namespace kestrivox::reference {
 
 namespace {
 
@@ -151,4 +151,4 @@ void StreamModel::Prune() {
                       zeroRanges_.end());
 }
 
-}  // namespace kestrivox::validate
+}  // namespace kestrivox::reference

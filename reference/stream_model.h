@@ -4,8 +4,8 @@
 // (one block of latency, filters taking effect at the next block boundary,
 // zeroed output blocks after a microphone-count change or a reset), with the
 // output evaluated by direct convolution.
-#ifndef KESTRIVOX_TOOLS_VALIDATE_REFERENCE_MODEL_H
-#define KESTRIVOX_TOOLS_VALIDATE_REFERENCE_MODEL_H
+#ifndef KESTRIVOX_REFERENCE_STREAM_MODEL_H
+#define KESTRIVOX_REFERENCE_STREAM_MODEL_H
 
 #include <array>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrivox::validate {
+namespace kestrivox::reference {
 
 inline constexpr int32_t BlockLength = 1024;
 inline constexpr int32_t FilterTaps = 1024;
@@ -87,6 +87,6 @@ private:
     std::map<std::pair<int32_t, int32_t>, FilterTapsLd> taps_;
 };
 
-}  // namespace kestrivox::validate
+}  // namespace kestrivox::reference
 
-#endif  // KESTRIVOX_TOOLS_VALIDATE_REFERENCE_MODEL_H
+#endif  // KESTRIVOX_REFERENCE_STREAM_MODEL_H

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/validate/reference_model.h"
+#include "reference/stream_model.h"
 
-namespace kestrivox::validate {
+namespace kestrivox::reference {
 namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;
@@ -136,4 +136,4 @@ TEST(ReferenceStream, NonFiniteInputMarksTheBlocksThatDependOnIt) {
 }
 
 }  // namespace
-}  // namespace kestrivox::validate
+}  // namespace kestrivox::reference

@@ -1,10 +1,10 @@
-#include "bench/long_double_fft.h"
+#include "reference/long_double_fft.h"
 
 #include <cmath>
 #include <cstddef>
 #include <utility>
 
-namespace kestrivox::bench {
+namespace kestrivox::reference {
 
 std::vector<std::complex<long double>> LongDoubleRealSpectrum(const std::vector<double>& x) {
   using Complex = std::complex<long double>;
@@ -41,4 +41,4 @@ std::vector<std::complex<long double>> LongDoubleRealSpectrum(const std::vector<
   return a;
 }
 
-}  // namespace kestrivox::bench
+}  // namespace kestrivox::reference
