@@ -3,10 +3,8 @@
 #include <fftw3.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdlib>
 #include <random>
-#include <utility>
 
 // malloc and free of the whole test binary (the engine included) are linked to
 // these wrappers; they count only while a test has armed them.
@@ -191,122 +189,6 @@ std::vector<double> FftwInversePacked(const std::vector<double>& packed) {
     fftw_destroy_plan(plan);
     fftw_free(real);
     fftw_free(spec);
-    return out;
-}
-
-namespace {
-constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
-}
-
-std::vector<long double> LongDoubleDftForwardPacked(const std::vector<double>& x) {
-    const int64_t n = static_cast<int64_t>(x.size());
-    std::vector<long double> out(x.size());
-    for (int64_t k = 0; k <= n / 2; ++k) {
-        long double re = 0.0L, im = 0.0L;
-        for (int64_t j = 0; j < n; ++j) {
-            const int64_t idx = (k * j) % n;  // exact reduction of the angle
-            const long double t = kTwoPi * static_cast<long double>(idx) / static_cast<long double>(n);
-            re += x[static_cast<size_t>(j)] * std::cos(t);
-            im -= x[static_cast<size_t>(j)] * std::sin(t);
-        }
-        if (k == 0) {
-            out[0] = re;
-        } else if (k == n / 2) {
-            out[static_cast<size_t>(n - 1)] = re;
-        } else {
-            out[static_cast<size_t>(2 * k - 1)] = re;
-            out[static_cast<size_t>(2 * k)] = im;
-        }
-    }
-    return out;
-}
-
-std::vector<long double> LongDoubleDftInversePacked(const std::vector<double>& packed) {
-    const int64_t n = static_cast<int64_t>(packed.size());
-    std::vector<long double> out(packed.size());
-    if (n == 1) {
-        out[0] = packed[0];
-        return out;
-    }
-    for (int64_t j = 0; j < n; ++j) {
-        long double sum = static_cast<long double>(packed[0]);
-        sum += ((j % 2) == 0 ? 1.0L : -1.0L) * packed[static_cast<size_t>(n - 1)];
-        for (int64_t k = 1; k < n / 2; ++k) {
-            const int64_t idx = (k * j) % n;
-            const long double t = kTwoPi * static_cast<long double>(idx) / static_cast<long double>(n);
-            sum += 2.0L * (packed[static_cast<size_t>(2 * k - 1)] * std::cos(t) -
-                           packed[static_cast<size_t>(2 * k)] * std::sin(t));
-        }
-        out[static_cast<size_t>(j)] = sum;
-    }
-    return out;
-}
-
-namespace {
-
-using LComplex = std::complex<long double>;
-
-// In-place iterative radix-2 transform, sign -1 forward, +1 inverse (unscaled).
-void LongDoubleFft(std::vector<LComplex>& a, int sign) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    std::vector<LComplex> w(n / 2);
-    for (size_t k = 0; k < n / 2; ++k) {
-        const long double t = kTwoPi * static_cast<long double>(k) / static_cast<long double>(n);
-        w[k] = LComplex(std::cos(t), sign * std::sin(t));
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const size_t step = n / len;
-        for (size_t i = 0; i < n; i += len) {
-            for (size_t k = 0; k < len / 2; ++k) {
-                const LComplex u = a[i + k];
-                const LComplex v = a[i + k + len / 2] * w[k * step];
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
-}  // namespace
-
-std::vector<long double> LongDoubleForwardPacked(const std::vector<double>& x) {
-    const size_t n = x.size();
-    std::vector<LComplex> a(n);
-    for (size_t i = 0; i < n; ++i) a[i] = LComplex(x[i], 0.0L);
-    LongDoubleFft(a, -1);
-    std::vector<long double> out(n);
-    out[0] = a[0].real();
-    if (n == 1) return out;
-    for (size_t k = 1; k < n / 2; ++k) {
-        out[2 * k - 1] = a[k].real();
-        out[2 * k] = a[k].imag();
-    }
-    out[n - 1] = a[n / 2].real();
-    return out;
-}
-
-std::vector<long double> LongDoubleInversePacked(const std::vector<double>& packed) {
-    const size_t n = packed.size();
-    std::vector<long double> out(n);
-    if (n == 1) {
-        out[0] = packed[0];
-        return out;
-    }
-    std::vector<LComplex> a(n);
-    a[0] = LComplex(packed[0], 0.0L);
-    a[n / 2] = LComplex(packed[n - 1], 0.0L);
-    for (size_t k = 1; k < n / 2; ++k) {
-        a[k] = LComplex(packed[2 * k - 1], packed[2 * k]);
-        a[n - k] = std::conj(a[k]);
-    }
-    LongDoubleFft(a, +1);
-    for (size_t i = 0; i < n; ++i) out[i] = a[i].real();
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fft/real_fft.h"
+#include "reference/long_double_fft.h"
 
 namespace kestrivox::fft::test {
 
@@ -33,14 +34,13 @@ double RelativeRmsLong(const std::vector<double>& got, const std::vector<long do
 std::vector<double> FftwForwardPacked(const std::vector<double>& x);
 std::vector<double> FftwInversePacked(const std::vector<double>& packed);
 
-// Straight O(N^2) DFTs in long double with exact-argument twiddles, packed layout.
-std::vector<long double> LongDoubleDftForwardPacked(const std::vector<double>& x);
-std::vector<long double> LongDoubleDftInversePacked(const std::vector<double>& packed);
-
-// The same definitions through a plain radix-2 complex FFT in long double, for
-// sizes where the O(N^2) sums are too slow; twiddles are cosl/sinl of exact angles.
-std::vector<long double> LongDoubleForwardPacked(const std::vector<double>& x);
-std::vector<long double> LongDoubleInversePacked(const std::vector<double>& packed);
+// The long-double references in the packed layout (reference/long_double_fft.h): straight O(N^2)
+// DFTs with exact-argument twiddles, and the same definitions through a radix-2 complex FFT in long
+// double for sizes where the sums are too slow.
+using reference::LongDoubleDftForwardPacked;
+using reference::LongDoubleDftInversePacked;
+using reference::LongDoubleForwardPacked;
+using reference::LongDoubleInversePacked;
 
 // Multiplies every value by factor (the scaling a spec applies).
 std::vector<double> Scaled(std::vector<double> v, double factor);
