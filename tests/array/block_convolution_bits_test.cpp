@@ -13,11 +13,12 @@
 #include "array/steering_filters.h"
 #include "fft/real_fft.h"
 #include "tests/array/transform_fixture.h"
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 
 namespace {
 
 namespace ka = kestrivox::array;
+namespace kr = kestrivox::reference;
 namespace kt = kestrivox::testing;
 
 class BlockConvolutionBits : public kt::BlockSpecTest {};
@@ -30,10 +31,10 @@ TEST_F(BlockConvolutionBits, SameBitsAsTheStepsOneByOne) {
         if (m + 1 < mics) {
             ka::DesignSteeringFilter(filters[m].data(), 0.0137 * m - 0.05, 48000, spec_, work_.data());
         } else {
-            filters[m] = kt::NoiseSignal(2048, 99);
+            filters[m] = kr::NoiseSignal(2048, 99);
         }
     }
-    std::vector<double> time = kt::NoiseSignal(2048, 5);
+    std::vector<double> time = kr::NoiseSignal(2048, 5);
     std::vector<double> spectrum(2048), product(2048);
     std::vector<std::vector<double>> blocks(mics, std::vector<double>(1024, -1.0));
     std::vector<double*> filterPtrs, blockPtrs;

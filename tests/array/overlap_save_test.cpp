@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "fft/real_fft.h"
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 
 namespace {
 
 namespace ka = kestrivox::array;
-namespace kt = kestrivox::testing;
+namespace kr = kestrivox::reference;
 
 TEST(OverlapSave, GatherCopiesIntoTheSecondHalfAndReadsNullAsSilence) {
     std::vector<double> time(2048, 7.0);
@@ -54,8 +54,8 @@ TEST(OverlapSave, CompletedBlocksAreTheLinearConvolution) {
     std::vector<std::vector<double>> taps(mics), spectra(mics), outBlocks(mics, std::vector<double>(1024, 9.0));
     std::vector<double*> filterPointers, blockPointers;
     for (int32_t m = 0; m < mics; ++m) {
-        taps[m] = kt::NoiseSignal(1024, 100 + static_cast<uint64_t>(m));
-        spectra[m] = kt::PackedSpectrumOf(taps[m]);
+        taps[m] = kr::NoiseSignal(1024, 100 + static_cast<uint64_t>(m));
+        spectra[m] = kr::PackedSpectrumOf(taps[m]);
         filterPointers.push_back(spectra[m].data());
         blockPointers.push_back(outBlocks[m].data());
     }
@@ -63,7 +63,7 @@ TEST(OverlapSave, CompletedBlocksAreTheLinearConvolution) {
     const ka::BlockConvolution convolution{time.data(), spectrum.data(), product.data(), filterPointers.data(),
                                            blockPointers.data(), mics, spec, work.data(), nullptr};
 
-    const std::vector<double> x = kt::NoiseSignal(1024 * blocks, 7);
+    const std::vector<double> x = kr::NoiseSignal(1024 * blocks, 7);
     std::vector<std::vector<double>> y(mics);
     for (int32_t b = 0; b < blocks; ++b) {
         // Gather in uneven pieces, as host frames would arrive.
@@ -82,8 +82,8 @@ TEST(OverlapSave, CompletedBlocksAreTheLinearConvolution) {
     }
     for (int32_t m = 0; m < mics; ++m) {
         const std::vector<long double> longTaps(taps[m].begin(), taps[m].end());
-        const std::vector<double> want = kt::ConvolveDirect(x, longTaps);
-        const double errDb = kt::RelativeErrorDb(y[m], want, want.size());
+        const std::vector<double> want = kr::ConvolveDirect(x, longTaps);
+        const double errDb = kr::RelativeErrorDb(y[m], want, want.size());
         EXPECT_LT(errDb, -270.0) << "mic " << m << ": error " << errDb << " dB";
     }
     RealFftFree(spec);
@@ -94,7 +94,7 @@ TEST(OverlapSave, CompletedBlocksAreTheLinearConvolution) {
 TEST(OverlapSave, BatchedMicrophonesMatchOneAtATime) {
     RealFftSpec* spec = nullptr;
     ASSERT_EQ(RealFftInitAlloc(&spec, 11, InverseByN, 0), FftOk);
-    const std::vector<double> x = kt::NoiseSignal(2048, 11);
+    const std::vector<double> x = kr::NoiseSignal(2048, 11);
     for (int32_t mics : {1, 3, 5, 499, 500}) {
         std::vector<std::vector<double>> filters(static_cast<std::size_t>(mics));
         std::vector<std::vector<double>> one(filters.size(), std::vector<double>(1024, 9.0));
@@ -123,7 +123,7 @@ TEST(OverlapSave, BatchedMicrophonesMatchOneAtATime) {
         double worstDb = -400.0;
         for (int32_t m = 0; m < mics; ++m) {
             const auto& want = one[static_cast<std::size_t>(m)];
-            worstDb = std::max(worstDb, kt::RelativeErrorDb(four[static_cast<std::size_t>(m)], want, want.size()));
+            worstDb = std::max(worstDb, kr::RelativeErrorDb(four[static_cast<std::size_t>(m)], want, want.size()));
         }
         EXPECT_LT(worstDb, -290.0) << mics << " microphones: worst error " << worstDb << " dB";
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class PhaseTrigRange : public ::testing::TestWithParam<PhaseRange> {};
 
 TEST_P(PhaseTrigRange, WithinTwoUlpOfScalar) {
     const PhaseRange& r = GetParam();
-    std::vector<double> phases = kestrivox::testing::NoiseSignal(static_cast<std::size_t>(r.count), 17);
+    std::vector<double> phases = kestrivox::reference::NoiseSignal(static_cast<std::size_t>(r.count), 17);
     for (double& p : phases) {
         p = r.low + (p + 1.0) * 0.5 * (r.high - r.low);
     }
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PhaseTrigRange,
 // Every run length, the vector tail included, gives the same values as the
 // corresponding prefix of a longer run.
 TEST(PhaseTrig, RunLengthsAgreeWithScalar) {
-    const std::vector<double> phases = kestrivox::testing::NoiseSignal(70, 5);
+    const std::vector<double> phases = kestrivox::reference::NoiseSignal(70, 5);
     for (int32_t count : {0, 1, 2, 3, 4, 5, 7, 8, 63, 64, 65, 70}) {
         std::vector<double> c(71, 42.0), s(71, 42.0);
         CosSinPhases(phases.data(), c.data(), s.data(), count);

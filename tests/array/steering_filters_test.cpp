@@ -14,11 +14,12 @@
 #include "array/source_motion.h"
 #include "fft/real_fft.h"
 #include "tests/array/transform_fixture.h"
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 
 namespace {
 
 namespace ka = kestrivox::array;
+namespace kr = kestrivox::reference;
 namespace kt = kestrivox::testing;
 
 class SteeringFilters : public kt::BlockSpecTest {
@@ -28,7 +29,7 @@ protected:
         std::vector<double> filter(2048, 123.0);
         const double delta = ka::PathDifference(mic, spacing, std::sin(ka::DirectionRadians(directionDeg)));
         ka::DesignSteeringFilter(filter.data(), delta, rate, spec_, work_.data());
-        return kt::TapsOfPackedSpectrum(filter.data());
+        return kr::TapsOfPackedSpectrum(filter.data());
     }
 };
 
@@ -120,8 +121,8 @@ TEST_P(SteeringFractional, MatchesTruncatedPeriodicKernel) {
     const long double radians = ka::DirectionRadians(c.directionDeg);
     const long double delay =
         static_cast<long double>(c.rate) * std::sin(radians) * c.mic * static_cast<long double>(c.spacing) / 343.7L;
-    const std::vector<long double> want = kt::ReferenceDelayTaps(delay);
-    const double errDb = kt::RelativeErrorDb(taps, want, 1024);
+    const std::vector<long double> want = kr::ReferenceDelayTaps(delay);
+    const double errDb = kr::RelativeErrorDb(taps, want, 1024);
     EXPECT_LT(errDb, c.maxErrorDb) << "delay " << static_cast<double>(delay) << " samples: error " << errDb
                                    << " dB";
     // Taps 1024 to 2047 are zero padding.
@@ -184,7 +185,7 @@ TEST_F(SteeringFilters, ScratchDesignGivesTheInPlaceBits) {
             a.push_back(inPlace[m].data());
             b.push_back(viaScratch[m].data());
         }
-        std::vector<double> scratch = kt::NoiseSignal(2048, 3);
+        std::vector<double> scratch = kr::NoiseSignal(2048, 3);
         ka::DesignSteeringFilters(a.data(), count, g.spacing, direction, g.rate, spec_, work_.data());
         ka::DesignSteeringFilters(b.data(), count, g.spacing, direction, g.rate, spec_, work_.data(), scratch.data());
         for (int32_t m = 0; m < count; ++m) {

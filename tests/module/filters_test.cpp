@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 #include "tests/module/effect_fixture.h"
 
 namespace {
 
+namespace kr = kestrivox::reference;
 namespace kt = kestrivox::testing;
 
 class Filters : public kt::EffectTest {
@@ -71,8 +72,8 @@ TEST_F(Filters, FractionalDelaysMatchTheLongDoubleKernel) {
     const long double radians = direction * 3.141592653589793 / 180.0;
     for (int m = 0; m < 6; ++m) {
         const long double delay = 48000.0L * std::sin(radians) * m * spacing / 343.7L;
-        const std::vector<long double> want = kt::ReferenceDelayTaps(delay);
-        const double errDb = kt::RelativeErrorDb(taps[m], want, 1024);
+        const std::vector<long double> want = kr::ReferenceDelayTaps(delay);
+        const double errDb = kr::RelativeErrorDb(taps[m], want, 1024);
         EXPECT_LT(errDb, -270.0) << "mic " << m << " (delay " << static_cast<double>(delay) << "): error " << errDb
                                  << " dB";
     }

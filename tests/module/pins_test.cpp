@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 #include "tests/module/effect_fixture.h"
 
 namespace {
 
+namespace kr = kestrivox::reference;
 namespace kt = kestrivox::testing;
 
 class LongSerialFrame : public kt::EffectTest {};
@@ -239,7 +240,7 @@ TEST_F(Pins, SampleRateZeroGivesPureLatency) {
     host().SetSampleRate(0);
     EXPECT_TRUE(kt::LogIs(host().log(), {{MsgPropertyChanged, kt::PropAliasDistance, 0}}));
     EXPECT_EQ(host().GetPropertyDouble(kt::PropAliasDistance), 0.0);
-    const std::vector<double> input = kt::NoiseSignal(4000, 11);
+    const std::vector<double> input = kr::NoiseSignal(4000, 11);
     host().Reset();
     const auto out = RunStream(input, {1000}, 4);
     for (int m = 0; m < 4; ++m) EXPECT_TRUE(kt::IsDelayedCopy(out[m], input, 1536, 1e-12)) << "mic " << m;

@@ -7,11 +7,12 @@
 #include <limits>
 #include <vector>
 
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 #include "tests/module/effect_fixture.h"
 
 namespace {
 
+namespace kr = kestrivox::reference;
 namespace kt = kestrivox::testing;
 
 constexpr int64_t Latency = 1536;  // one block plus the filter centre
@@ -36,7 +37,7 @@ const FramePattern Patterns[] = {
 };
 
 TEST_F(Process, DirectionZeroDelaysEveryMicrophoneBy1536) {
-    const std::vector<double> input = kt::NoiseSignal(9000, 1);
+    const std::vector<double> input = kr::NoiseSignal(9000, 1);
     for (const FramePattern& p : Patterns) {
         host().Reset();
         const auto out = RunStream(input, p.frames, 4);
@@ -47,7 +48,7 @@ TEST_F(Process, DirectionZeroDelaysEveryMicrophoneBy1536) {
 }
 
 TEST_F(Process, IntegerDelaysAddTheMicrophoneIndex) {
-    const std::vector<double> input = kt::NoiseSignal(6000, 2);
+    const std::vector<double> input = kr::NoiseSignal(6000, 2);
     host().SetPropertyInt(kt::PropMicCount, 8);
     for (double direction : {90.0, -90.0}) {
         SetIntegerDelays(direction);
@@ -64,7 +65,7 @@ TEST_F(Process, IntegerDelaysAddTheMicrophoneIndex) {
 TEST_F(Process, FrameLengthsDoNotChangeTheStream) {
     host().SetPropertyDouble(kt::PropDirection, 33.0);
     host().SetPropertyDouble(kt::PropSpacing, 0.05);
-    const std::vector<double> input = kt::NoiseSignal(8000, 3);
+    const std::vector<double> input = kr::NoiseSignal(8000, 3);
     host().Reset();
     const auto reference = RunStream(input, {1024}, 4);
     for (uint8_t serial : {0, 1}) {
@@ -83,7 +84,7 @@ TEST_F(Process, FrameLengthsDoNotChangeTheStream) {
 TEST_F(Process, FiveHundredMicrophones) {
     host().SetPropertyInt(kt::PropMicCount, 500);
     SetIntegerDelays(90.0);
-    const std::vector<double> input = kt::NoiseSignal(4096, 12);
+    const std::vector<double> input = kr::NoiseSignal(4096, 12);
     host().Reset();
     const auto out = RunStream(input, {1024}, 500);
     for (int m = 0; m < 500; ++m) {
@@ -95,7 +96,7 @@ TEST_F(Process, FiveHundredMicrophones) {
 TEST_F(Process, SpacingZeroGivesIdenticalMicrophones) {
     host().SetPropertyDouble(kt::PropDirection, 45.0);
     host().SetPropertyDouble(kt::PropSpacing, -1.0);
-    const std::vector<double> input = kt::NoiseSignal(3000, 13);
+    const std::vector<double> input = kr::NoiseSignal(3000, 13);
     host().Reset();
     const auto out = RunStream(input, {1000}, 4);
     for (int m = 0; m < 4; ++m) EXPECT_TRUE(kt::IsDelayedCopy(out[m], input, Latency, 1e-12)) << "mic " << m;
@@ -107,24 +108,24 @@ TEST_F(Process, FractionalDelayMatchesDirectConvolution) {
     const double spacing = 0.01, direction = 30.0;
     host().SetPropertyDouble(kt::PropSpacing, spacing);
     host().SetPropertyDouble(kt::PropDirection, direction);
-    const std::vector<double> input = kt::NoiseSignal(5000, 4);
+    const std::vector<double> input = kr::NoiseSignal(5000, 4);
     host().Reset();
     const auto out = RunStream(input, {480}, 4);
     const long double radians = direction * 3.141592653589793 / 180.0;
     for (int m = 0; m < 4; ++m) {
         const long double delay = 48000.0L * std::sin(radians) * m * spacing / 343.7L;
-        const std::vector<long double> taps = kt::ReferenceDelayTaps(delay);
+        const std::vector<long double> taps = kr::ReferenceDelayTaps(delay);
         std::vector<double> want(input.size());
-        const std::vector<double> convolved = kt::ConvolveDirect(input, taps);
+        const std::vector<double> convolved = kr::ConvolveDirect(input, taps);
         for (std::size_t n = 1024; n < want.size(); ++n) want[n] = convolved[n - 1024];
-        const double errDb = kt::RelativeErrorDb(out[m], want, want.size());
+        const double errDb = kr::RelativeErrorDb(out[m], want, want.size());
         EXPECT_LT(errDb, -250.0) << "mic " << m << " (delay " << static_cast<double>(delay) << "): error " << errDb
                                  << " dB";
     }
 }
 
 TEST_F(Process, ResetStartsANewStreamWithSilentFirstBlock) {
-    const std::vector<double> input = kt::NoiseSignal(4096, 5);
+    const std::vector<double> input = kr::NoiseSignal(4096, 5);
     RunStream(input, {1000}, 4);
     host().Reset();
     const std::vector<double> ones(1024, 1.0);
@@ -143,7 +144,7 @@ TEST_F(Process, ResetStartsANewStreamWithSilentFirstBlock) {
 
 // Process before any Reset starts from the state Reset gives.
 TEST_F(Process, FirstProcessWithoutResetIsAFreshStream) {
-    const std::vector<double> input = kt::NoiseSignal(3000, 6);
+    const std::vector<double> input = kr::NoiseSignal(3000, 6);
     const auto first = RunStream(input, {512}, 4);
     host().Reset();
     const auto again = RunStream(input, {512}, 4);
@@ -153,7 +154,7 @@ TEST_F(Process, FirstProcessWithoutResetIsAFreshStream) {
 TEST_F(Process, NullOutputPinsAreSkippedAndTheirBlocksStillComputed) {
     host().SetPropertyDouble(kt::PropSpacing, 343.7 / 48000.0);
     host().SetPropertyDouble(kt::PropDirection, 90.0);
-    const std::vector<double> input = kt::NoiseSignal(6144, 7);
+    const std::vector<double> input = kr::NoiseSignal(6144, 7);
     host().PreparePins();
     host().SetOutputPinNull(1, true);
     host().SetOutputPinNull(3, true);
@@ -183,7 +184,7 @@ TEST_F(Process, SerialPlacesMicrophoneIAtIFrames) {
     host().SetPropertyInt(kt::PropMicCount, 5);
     host().SetPropertyDouble(kt::PropSpacing, 343.7 / 48000.0);
     host().SetPropertyDouble(kt::PropDirection, -90.0);
-    const std::vector<double> input = kt::NoiseSignal(7000, 8);
+    const std::vector<double> input = kr::NoiseSignal(7000, 8);
     host().Reset();
     const auto parallel = RunStream(input, {600}, 5);
     host().SetPropertyByte(kt::PropLayout, 1);
@@ -243,7 +244,7 @@ protected:
 };
 
 TEST_F(RawProcess, NullInputDataIsSilence) {
-    const std::vector<double> input = kt::NoiseSignal(4096, 9);
+    const std::vector<double> input = kr::NoiseSignal(4096, 9);
     // Reference: the same stream with frames 1 and 2 silent.
     std::vector<double> withSilence = input;
     for (int n = 1024; n < 3072; ++n) withSilence[static_cast<std::size_t>(n)] = 0.0;
@@ -273,7 +274,7 @@ TEST_F(RawProcess, NullArraysAndNullRecordsDoNotCrash) {
 // A null array still moves the block machinery on: three calls of silence,
 // then one real frame, give the fourth frame of an all-silent-then-real stream.
 TEST_F(RawProcess, NullArraysStillAdvanceTheStream) {
-    const std::vector<double> frame = kt::NoiseSignal(1024, 10);
+    const std::vector<double> frame = kr::NoiseSignal(1024, 10);
     std::vector<double> stream(5 * 1024, 0.0);
     std::copy(frame.begin(), frame.end(), stream.begin() + 3 * 1024);
     const auto want = RunStream(stream, {1024}, 4);

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "host/allocation_probe.h"
-#include "tests/array/dsp_reference.h"
+#include "reference/filter_reference.h"
 #include "tests/module/effect_fixture.h"
 
 namespace {
 
+namespace kr = kestrivox::reference;
 namespace kt = kestrivox::testing;
 using kestrivox::host::ProbeCounts;
 using kestrivox::host::ProbeScope;
@@ -38,7 +39,7 @@ TEST_F(Resources, ProcessAllocatesAndLocksNothing) {
         host().SetFrameSize(c.frames);
         host().PreparePins();
         host().ClearLog();
-        const std::vector<double> input = kt::NoiseSignal(static_cast<std::size_t>(c.frames), 3);
+        const std::vector<double> input = kr::NoiseSignal(static_cast<std::size_t>(c.frames), 3);
         ProbeCounts counts;
         {
             ProbeScope scope;
@@ -94,7 +95,7 @@ TEST_F(Resources, FailedMicrophoneBuffersLeaveNoMicrophones) {
         // A later change works again and the audio is right.
         host().SetPropertyInt(kt::PropMicCount, 3);
         ExpectConsistent(host(), effect(), 3);
-        const std::vector<double> input = kt::NoiseSignal(4096, k);
+        const std::vector<double> input = kr::NoiseSignal(4096, k);
         host().Reset();
         const auto out = RunStream(input, {1024}, 3);
         for (int m = 0; m < 3; ++m) EXPECT_TRUE(kt::IsDelayedCopy(out[m], input, 1536, 1e-12)) << "mic " << m;
@@ -134,7 +135,7 @@ TEST_F(Resources, BusyEffectReleasesEverything) {
         kestrivox::host::ReferenceHost other;
         std::string error;
         ASSERT_TRUE(other.Load(module(), error)) << error;
-        const std::vector<double> input = kt::NoiseSignal(3000, 4);
+        const std::vector<double> input = kr::NoiseSignal(3000, 4);
         for (int32_t mics : {7, 1, 32, 2}) {
             other.SetPropertyInt(kt::PropMicCount, mics);
             other.SetPropertyByte(kt::PropLayout, static_cast<uint8_t>(mics & 1));

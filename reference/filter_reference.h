@@ -1,15 +1,18 @@
-// Independent long-double references for the array tests: the steering
-// filter's taps computed from the delay alone, the taps behind a packed
-// spectrum, direct convolution, and error measures for failure messages.
-#ifndef KESTRIVOX_TESTS_ARRAY_DSP_REFERENCE_H
-#define KESTRIVOX_TESTS_ARRAY_DSP_REFERENCE_H
+// Independent long-double references for the array and effect tests: the
+// steering filter's taps computed from the delay alone by the plain sum of
+// the filter formula (exact to long double; stream_model.h has the closed
+// form the validator needs for speed, checked against this sum), the taps
+// behind a 2048-point packed spectrum and back, direct convolution, and error
+// measures for failure messages.
+#ifndef KESTRIVOX_REFERENCE_FILTER_REFERENCE_H
+#define KESTRIVOX_REFERENCE_FILTER_REFERENCE_H
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace kestrivox::testing {
+namespace kestrivox::reference {
 
 inline constexpr int TransformPoints = 2048;
 inline constexpr int KeptTaps = 1024;
@@ -157,6 +160,6 @@ inline std::vector<double> NoiseSignal(std::size_t count, uint64_t seed) {
     return x;
 }
 
-}  // namespace kestrivox::testing
+}  // namespace kestrivox::reference
 
-#endif  // KESTRIVOX_TESTS_ARRAY_DSP_REFERENCE_H
+#endif  // KESTRIVOX_REFERENCE_FILTER_REFERENCE_H
