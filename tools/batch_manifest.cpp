@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -129,7 +131,7 @@ std::string JobKey(const BatchJob& job) {
 
 std::vector<BatchJob> ReadManifest(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw RuntimeError("cannot read the manifest '" + path + "'");
+    if (!in) throw RuntimeError("cannot read the manifest '" + path + "': " + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string folder;
     if (auto slash = path.rfind('/'); slash != std::string::npos) folder = path.substr(0, slash == 0 ? 1 : slash);

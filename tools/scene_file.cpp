@@ -1,6 +1,8 @@
 #include "tools/scene_file.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -155,7 +157,7 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
 
 Scene ReadScene(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw RuntimeError("cannot read the scene file '" + path + "'");
+    if (!in) throw RuntimeError("cannot read the scene file '" + path + "': " + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.size() > (16u << 20)) throw RuntimeError("scene: '" + path + "' is larger than 16 MB");
     std::string folder;

@@ -271,7 +271,14 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
         const SceneSource& spec = scene.sources[i];
         LoadedSource s;
         s.spec = spec;
-        s.input = std::make_unique<InputFile>(spec.file, spec.channel);
+        try {
+            s.input = std::make_unique<InputFile>(spec.file, spec.channel);
+        } catch (const RuntimeError& e) {
+            // The reader speaks of the tool's option; a scene names the field.
+            std::string text = e.what();
+            if (auto at = text.find("--channel K"); at != std::string::npos) text.replace(at, 11, "\"channel\"");
+            throw RuntimeError("scene: sources[" + std::to_string(i) + "]: " + text);
+        }
         const std::string where = "scene: sources[" + std::to_string(i) + "]: " + s.input->name();
         if (!rate) rate = s.input->rate();
         if (s.input->rate() != *rate)

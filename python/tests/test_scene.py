@@ -168,9 +168,12 @@ def test_a_bad_scene_is_refused_with_the_field_named(cli, tmp_path, talkers, sce
 def test_sources_that_cannot_be_mixed_are_refused(cli, tmp_path, talkers):
     write_wav_double(tmp_path / "slow.wav", np.ones(100), rate=44100)
     cases = [({"sources": [{"file": "a.wav"}, {"file": "slow.wav"}]}, "44100 Hz"),
-             ({"sources": [{"file": "missing.wav"}]}, "missing.wav"),
+             ({"sources": [{"file": "missing.wav"}]}, "missing.wav': No such file"),
+             ({"sources": [{"file": "stereo.wav"}]}, 'stereo.wav\' has 2 channels; choose one with "channel"'),
              ({"sources": [{"file": "silent.wav"}], "noise": {"snr_db": 10}}, "silent on microphone 0")]
     write_wav_double(tmp_path / "silent.wav", np.zeros(100))
+    import soundfile
+    soundfile.write(tmp_path / "stereo.wav", np.zeros((100, 2)), RATE)
     for scene, message in cases:
         write_scene(tmp_path / "s.json", scene)
         done = run(cli, "scene", tmp_path / "s.json", tmp_path / "out.wav", ok=False)
