@@ -120,7 +120,7 @@ TEST_F(Resources, WriteOfZeroAfterAFailedChangeRetries) {
                                       {MsgPropertyChanged, kt::PropMicCount, 0}};
     EXPECT_TRUE(kt::LogIs(host().log(), want));
     ExpectConsistent(host(), effect(), 1);
-    const std::vector<double> input = kt::NoiseSignal(4096, 5);
+    const std::vector<double> input = kr::NoiseSignal(4096, 5);
     host().Reset();
     const auto out = RunStream(input, {1024}, 1);
     EXPECT_TRUE(kt::IsDelayedCopy(out[0], input, 1536, 1e-12));

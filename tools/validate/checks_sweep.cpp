@@ -6,7 +6,7 @@
 
 #include "tools/validate/bare_host.h"
 #include "tools/validate/checks.h"
-#include "tools/validate/reference_model.h"
+#include "reference/stream_model.h"
 #include "tools/validate/sweep_model.h"
 
 namespace kestrivox::validate {
@@ -48,7 +48,7 @@ void CheckSweepRate(CheckContext& context) {
     for (const SweepRun& run : runs) {
         const double period = BlocksPerStep(run.speed, 0.0);
         // One call at least; a frame longer than the run is one call of its size.
-        const int64_t samples = std::max<int64_t>(blocks * BlockLength, run.frames);
+        const int64_t samples = std::max<int64_t>(blocks * reference::BlockLength, run.frames);
         input.assign(static_cast<std::size_t>(run.frames), 0.0);
         BareHost host(*module);
         context.Step("LoadEffect (frame size %d)", run.frames);
@@ -76,7 +76,7 @@ void CheckSweepRate(CheckContext& context) {
             ++context.figures().operations;
             ++context.figures().processCalls;
             const uint32_t steps = host.messages().byCode[MsgDirectionBegin] - before;
-            const int64_t completed = (done + run.frames) / BlockLength - done / BlockLength;
+            const int64_t completed = (done + run.frames) / reference::BlockLength - done / reference::BlockLength;
             done += run.frames;
             if (static_cast<double>(completed) < period && steps > 1) {
                 context.Fail("a call of %d frames completing %lld blocks made %u sweep steps at %s (one per %g "
@@ -86,7 +86,7 @@ void CheckSweepRate(CheckContext& context) {
         }
         if (context.failed()) return;
         // The step for a cycle that ends with the last call is owed to the next one.
-        const int64_t cycles = static_cast<int64_t>(static_cast<double>((done - 1) / BlockLength) / period);
+        const int64_t cycles = static_cast<int64_t>(static_cast<double>((done - 1) / reference::BlockLength) / period);
         const uint32_t steps = host.messages().byCode[MsgDirectionBegin] - stepsBefore;
         if (steps != static_cast<uint64_t>(1 + cycles)) {
             context.Fail("%lld samples in %d-sample frames at %s made %u sweep steps; one at the start and one per "

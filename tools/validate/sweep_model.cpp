@@ -1,6 +1,6 @@
 #include "tools/validate/sweep_model.h"
 
-#include "tools/validate/reference_model.h"
+#include "reference/stream_model.h"
 
 namespace kestrivox::validate {
 
@@ -34,7 +34,7 @@ void SweepModel::Call(int32_t speed, int32_t fill, int32_t frames, std::vector<i
         offsets.push_back(0);
         owed_ = false;
     }
-    for (int64_t end = BlockLength - fill; end <= frames; end += BlockLength) {
+    for (int64_t end = reference::BlockLength - fill; end <= frames; end += reference::BlockLength) {
         ++counter_;
         if (static_cast<double>(counter_) >= blocksPerStep_) {
             counter_ = 0;
