@@ -137,9 +137,9 @@ def test_many_microphones_clamp_to_500():
     assert y.shape == (500, 10 + LATENCY)
 
 
-def test_sweep_steps_follow_the_frames(rng):
-    # With a sweep, a step happens at the start of a Process call: the frames of simulate() are the
-    # host frames, so streaming the same frames gives the same output.
+def test_sweep_steps_follow_the_blocks_whatever_the_frames(rng):
+    # A sweep steps between blocks of 1024 samples, so every frame size gives the same output, and
+    # streaming the frames of simulate() through an ArraySimulator gives it too.
     x = rng.standard_normal(20000)
     y = kestrivox.simulate(x, RATE, mics=3, spacing=0.05, direction=-3.0, sweep="fast", frame=512)
     total = y.shape[1]
@@ -149,6 +149,9 @@ def test_sweep_steps_follow_the_frames(rng):
         blocks = [sim.process(padded[s:s + 512]) for s in range(0, padded.size, 512)]
         assert sim.direction > -3.0
     np.testing.assert_array_equal(np.concatenate(blocks, axis=1)[:, :total], y)
+    for frame in (1, 333, 1024, 4096):
+        np.testing.assert_array_equal(
+            kestrivox.simulate(x, RATE, mics=3, spacing=0.05, direction=-3.0, sweep="fast", frame=frame), y)
     still = kestrivox.simulate(x, RATE, mics=3, spacing=0.05, direction=-3.0, frame=512)
     assert not np.array_equal(still, y)
 
