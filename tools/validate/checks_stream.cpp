@@ -41,9 +41,9 @@ void CheckFrameSizes(CheckContext& context) {
             session.SetLayout(layout);
             session.SetSpacing(0.045);
             session.SetDirection(-37.25);
-            // The sweep steps every few blocks; with tiny frames it steps on every
-            // call for a whole block (each step redesigns every filter): level 3 up.
-            if (frames >= 64 || context.level() >= 3) session.SetSpeed(3);
+            // The sweep steps every 5 blocks at every frame size; the session
+            // places each step's filters at its block.
+            session.SetSpeed(3);
             const int64_t calls = std::max<int64_t>(context.level() < 3 ? 2 : 3, samplesPerRun / frames);
             for (int64_t call = 0; call < calls && !context.failed(); ++call) {
                 FillSignal(session.rng(), input, frames);
