@@ -11,6 +11,8 @@
 
 namespace kestrivox::validate {
 
+using reference::BlockLength;
+
 namespace {
 
 struct SweepRun {

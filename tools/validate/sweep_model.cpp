@@ -4,6 +4,8 @@
 
 namespace kestrivox::validate {
 
+using reference::BlockLength;
+
 double BlocksPerStep(int32_t speed, double current) {
     switch (speed) {
         case 0: return 0.0;
