@@ -43,7 +43,11 @@ double MicDelay(int32_t mic, double spacing, double directionDeg, int32_t rate) 
 
 double MaxDelay(int32_t micsAsked, double spacingAsked, double directionAsked, int32_t rateAsked) {
     const auto [mics, spacing, directionDeg, rate] = Clamped(micsAsked, spacingAsked, directionAsked, rateAsked);
-    return mics < 2 ? 0.0 : (mics - 1) * DelayStep(spacing, directionDeg, rate);
+    // Stored as a double before it is returned: on i386 the x87 unit would
+    // otherwise hand back extra bits, and two calls with the same settings
+    // (one of them clamped) could compare unequal.
+    volatile double largest = mics < 2 ? 0.0 : (mics - 1) * DelayStep(spacing, directionDeg, rate);
+    return largest;
 }
 
 // Every microphone's delay is i x step: all whole numbers exactly when the step is one.
