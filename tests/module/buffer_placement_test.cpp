@@ -23,9 +23,14 @@ uintptr_t PageDistance(const void* dst, const void* src) {
     return (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & 4095u;
 }
 
+// The effect's class has its type information inside the module, which the
+// test does not link; the sanitizer's dynamic-type check of a look through a
+// PlugIn pointer would need it, so that check is off where the test looks.
+#define KESTRIVOX_LOOKS_INSIDE_THE_EFFECT __attribute__((no_sanitize("vptr")))
+
 // Every pair the audio path streams through, by name, with its distance;
 // success when all are multiples of 4096.
-::testing::AssertionResult SharePageOffset(const PlugIn& effect) {
+KESTRIVOX_LOOKS_INSIDE_THE_EFFECT ::testing::AssertionResult SharePageOffset(const PlugIn& effect) {
     std::ostringstream bad;
     auto check = [&](const std::string& what, const void* dst, const void* src) {
         const uintptr_t d = PageDistance(dst, src);
@@ -45,7 +50,7 @@ uintptr_t PageDistance(const void* dst, const void* src) {
 
 class BufferPlacement : public kt::EffectTest {
 protected:
-    const PlugIn& plugIn() { return static_cast<const PlugIn&>(effect()); }
+    KESTRIVOX_LOOKS_INSIDE_THE_EFFECT const PlugIn& plugIn() { return static_cast<const PlugIn&>(effect()); }
 };
 
 TEST_F(BufferPlacement, EveryStreamedPairSharesOnePageOffset) {
