@@ -39,6 +39,7 @@
 #include "array/block_copy.h"
 #include "bench/fftw_array_peer.h"
 #include "host/module_library.h"
+#include "host/module_locator.h"
 #include "host/reference_host.h"
 
 namespace {
@@ -58,9 +59,12 @@ constexpr double kSpacing = 0.01;       // the effect's default spacing, metres
 constexpr double kDirectionDeg = 30.0;  // mic 499 then lags about 350 samples at 48 kHz
 constexpr double kPi = 3.141592653589793;
 
+// The hosts' one rule ($KESTRIVOX_MODULE, then the build tree next to this
+// program); the module this benchmark was built with when that finds none.
 std::string ModulePath() {
-  if (const char* env = std::getenv("KESTRIVOX_MODULE"); env != nullptr && env[0] != '\0') return env;
-  return KESTRIVOX_MODULE_PATH;
+  const kestrivox::host::ModuleLocation where =
+      kestrivox::host::LocateModule(std::nullopt, kestrivox::host::ExecutableDirectory());
+  return where.found ? where.path : std::string(KESTRIVOX_MODULE_PATH);
 }
 
 std::vector<double> Noise(size_t count, uint64_t seed) {

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <new>
 
+#include "host/effect_facts.h"
+
 namespace kestrivox::bench {
 namespace {
 
 constexpr double kBinSpacing = 0.00048828125;              // 1 / 2048
-constexpr double kRadiansPerMetreHertz = 0.01828101631416813;  // 2 pi / 343.7 m/s
+constexpr double kRadiansPerMetreHertz = 2.0 * 3.141592653589793 / host::SpeedOfSound;  // 2 pi / 343.7 m/s
+static_assert(kRadiansPerMetreHertz == 0.01828101631416813, "the effect's constant, to the last bit");
 constexpr size_t kPage = 4096;
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/effect_facts.h"
 #include "tools/validate/checks.h"
 #include "tools/validate/stream_session.h"
 
@@ -135,7 +136,7 @@ void CheckSubnormals(CheckContext& context) {
         double spacing;
         int32_t rate;
     };
-    const Geometry geometries[] = {{0.0, 0.01, 48000}, {90.0, 343.7 / 48000.0, 48000}, {17.3, 0.013, 44100},
+    const Geometry geometries[] = {{0.0, 0.01, 48000}, {90.0, host::SpeedOfSound / 48000.0, 48000}, {17.3, 0.013, 44100},
                                    {-70.0, 0.8, 96000}, {45.0, 0.0, 48000}};
     std::vector<double> input;
     uint64_t outputs = 0;
