@@ -173,6 +173,9 @@ void ControlPorts(std::ostream& out, const EffectFacts& facts) {
         << "\t\tlv2:symbol \"latency\" ;\n"
         << "\t\tlv2:name \"Latency\" ;\n"
         << "\t\trdfs:comment \"Every microphone lags the input by this much on top of its own delay.\" ;\n"
+        // The designation is how LV2 names the latency port today; older hosts look
+        // for the port property, which the core marks deprecated.
+        << "\t\tlv2:designation lv2:latency ;\n"
         << "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
         << "\t\tlv2:minimum 0 ;\n"
         << "\t\tlv2:maximum " << host::EffectLatency << " ;\n"
