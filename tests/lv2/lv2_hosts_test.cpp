@@ -153,12 +153,12 @@ TEST_F(Lv2Hosts, Lv2applyMatchesTheToolWithTheSameValues) {
         Audio lv2 = Apply(c.mics,
                           {{"spacing", Float32(c.spacing)}, {"direction", Float32(c.direction)}, {"sweep", c.sweep}},
                           "lv2.wav");
-        // lv2apply runs the plug-in one frame per call; the tool is run the same way.
+        // lv2apply runs the plug-in one frame per call, the tool 1024 frames per call:
+        // the output does not depend on the frame, the sweep's steps included.
         ToolResult r = RunProgram(KESTRIVOX_TOOL_PATH,
                                   {"process", "in.wav", "tool.wav", "--module", BundleDir + "/kestrivox.so", "--mics",
                                    std::to_string(c.mics), "--spacing", Float32(c.spacing), "--direction",
-                                   Float32(c.direction), "--sweep", c.sweepName, "--format", "float", "--frame", "1",
-                                   "--quiet"},
+                                   Float32(c.direction), "--sweep", c.sweepName, "--format", "float", "--quiet"},
                                   folder.path());
         ASSERT_EQ(r.exitCode, 0) << r.err;
         Audio tool = ReadAudio(folder / "tool.wav");
