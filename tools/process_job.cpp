@@ -348,7 +348,8 @@ std::string ArrayOptionsHelp(const ArrayDefaults& defaults) {
            "  --direction-track FILE\n"
            "                      write the direction pin's value per frame as CSV (time_s,direction_deg)\n"
            "  --plot FILE         write an SVG of the outputs around the first onset, with each\n"
-           "                      microphone's expected delay and its filter's impulse response\n"
+           "                      microphone's expected delay and its filter's impulse response (IN is\n"
+           "                      read twice for it, so it must be a file, not a pipe)\n"
            "  --module PATH       the effect module (default: $KESTRIVOX_MODULE, then kestrivox.so,\n"
            "                      ../module/kestrivox.so or ../lib/kestrivox/kestrivox.so next to this program)\n" +
            std::string(defaults.summary ? "  -q, --quiet         no progress bar and no summary\n"

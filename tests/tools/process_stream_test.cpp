@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tools/signals.h"
@@ -56,7 +58,13 @@ TEST_F(ProcessStream, MemoryDoesNotGrowWithTheInputLength) {
     ASSERT_EQ(shortRun.exitCode, 0) << shortRun.err;
     ToolResult longRun = Process("long.wav", "long-out.wav", {"--mics", "2", "--format", "pcm16"});
     ASSERT_EQ(longRun.exitCode, 0) << longRun.err;
-    EXPECT_EQ(ReadAudio(folder / "long-out.wav").frames(), 300 * Rate + Latency);
+    // Only the header is read back: the peak the kernel reports for a spawned program counts
+    // the test's own peak too, so the test keeps no large buffer.
+    SF_INFO info{};
+    SNDFILE* out = sf_open((folder / "long-out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(out, nullptr);
+    sf_close(out);
+    EXPECT_EQ(info.frames, 300 * Rate + Latency);
     EXPECT_LT(longRun.peakKilobytes, 64 * 1024) << "peak resident set of the 5-minute run in KB";
     EXPECT_LT(longRun.peakKilobytes - shortRun.peakKilobytes, 16 * 1024)
         << "5 minutes: " << longRun.peakKilobytes << " KB, 10 seconds: " << shortRun.peakKilobytes << " KB";
@@ -127,6 +135,39 @@ TEST_F(ProcessStream, AnInputShorterThanItsHeaderIsTold) {
     WriteAudio(folder / "whole.wav", {Rate, {Sine(24000, Rate, 300)}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     ToolResult r = Process("whole.wav", "out.wav", {"--mics", "2"});
     EXPECT_EQ(r.err, "") << "a complete file: no warning";
+}
+
+TEST_F(ProcessStream, APipeIsReadAsItComesAndCannotBePlotted) {
+    // The same WAV fed through a FIFO: read once, as a stream; a plot would need it twice.
+    WriteAudio(folder / "file.wav", {Rate, {Sine(6000, Rate, 300)}});
+    const std::string bytes = ReadText(folder / "file.wav");
+    ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0644), 0);
+    auto feed = [&](const std::vector<std::string>& options) {
+        std::thread writer([&] {
+            int fd = ::open((folder / "pipe.wav").c_str(), O_WRONLY);
+            for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
+                ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        ToolResult r = Process("pipe.wav", "out.wav", options);
+        // A writer still waiting (the run never opened the FIFO) finds a reader and ends.
+        int fd = ::open((folder / "pipe.wav").c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (fd >= 0) ::close(fd);
+        return r;
+    };
+    ToolResult streamed = feed({"--mics", "2"});
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    ASSERT_EQ(Process("file.wav", "ref.wav", {"--mics", "2"}).exitCode, 0);
+    EXPECT_EQ(ReadAudio(folder / "out.wav").channels, ReadAudio(folder / "ref.wav").channels);
+
+    ToolResult plotted = feed({"--mics", "2", "--plot", "p.svg"});
+    EXPECT_EQ(plotted.exitCode, 1);
+    EXPECT_NE(plotted.err.find("--plot reads the input twice"), std::string::npos) << plotted.err;
+    EXPECT_FALSE(FileExists(folder / "p.svg"));
 }
 
 TEST_F(ProcessStream, FloatOutputThatIsNotFiniteIsCounted) {

@@ -15,7 +15,9 @@ struct ToolResult {
     int exitCode = -1;
     std::string out;  // stdout
     std::string err;  // stderr
-    long peakKilobytes = 0;  // the program's largest resident set
+    // The program's largest resident set. The kernel counts the spawning
+    // process's peak in it too, so a test measuring it keeps its own memory small.
+    long peakKilobytes = 0;
 };
 
 // Runs `kestrivox args...` in `folder` with the environment changes in `env`
