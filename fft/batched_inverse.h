@@ -17,7 +17,8 @@ namespace kestrivox::fft {
 // every stage is radix 4 (orders 7, 9 and 11).
 bool BatchedInverseSupports(int32_t order);
 
-// Doubles of lane-interleaved work area a batch uses: 4 lanes x N.
+// Doubles of lane-interleaved work area a batch uses: 4 lanes x N. The
+// public entries' scratch adds N doubles for the outputs of padding lanes.
 inline int64_t BatchedWorkDoubles(int32_t order) { return int64_t{4} << order; }
 
 namespace avx2 {
@@ -30,6 +31,12 @@ namespace avx2 {
 // BatchedInverseSupports(spec->order).
 void ProductInverseUpperHalves4(const double* const a[4], const double* b, double* const upper[4],
                                 const RealFftSpec* spec, double scale, double* batch);
+
+// For lane j < 4: dst[j] (N doubles) = the inverse transform of src[j],
+// scaled by `scale`; dst[j] may be src[j]. Otherwise as above.
+void InverseWhole4(const double* const src[4], double* const dst[4], const RealFftSpec* spec, double scale,
+                   double* batch);
+
 }  // namespace avx2
 
 }  // namespace kestrivox::fft

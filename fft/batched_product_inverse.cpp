@@ -1,7 +1,7 @@
-// The kept halves of many block convolutions against one input spectrum:
-// groups of four filters through the four-lane inverse where it applies, the
-// last group padded with copies of its last filter; elsewhere one filter at a
-// time through RealFftProductInverseUpperHalf.
+// Many inverse transforms at once: the kept halves of block convolutions
+// against one input spectrum, and whole inverse transforms. Groups of four go
+// through the four-lane inverse where it applies, the last group padded with
+// copies of its last input; elsewhere one transform at a time.
 #include <cstdint>
 
 #include "fft/batched_inverse.h"
@@ -63,6 +63,42 @@ extern "C" FftStatus RealFftProductInverseUpperHalves(const double* const* filte
     for (int32_t i = 0; i < count; ++i) {
         const FftStatus status =
             RealFftProductInverseUpperHalf(filters[i], spectrum, scratch, uppers[i], spec, workBuffer);
+        if (status != FftOk) return status;
+    }
+    return FftOk;
+}
+
+extern "C" FftStatus RealFftInverseMany(const double* const* src, double* const* dst, int32_t count,
+                                        const RealFftSpec* spec, void* workBuffer, double* scratch) {
+    using namespace kestrivox::fft;
+    if (spec == nullptr) return FftErrNullPtr;
+    if (spec->tag != RealFftLiveTag) return FftErrSpec;
+    if (src == nullptr || dst == nullptr || scratch == nullptr) return FftErrNullPtr;
+    if (count < 0) return FftErrSize;
+    for (int32_t i = 0; i < count; ++i) {
+        if (src[i] == nullptr || dst[i] == nullptr) return FftErrNullPtr;
+    }
+#if defined(__x86_64__)
+    if (count > 0 && BatchedPathApplies(spec)) {
+        double* batch = Aligned64(scratch);
+        double* padding = batch + BatchedWorkDoubles(spec->order);
+        const double scale = spec->scaleInverse == 1 ? spec->scale : 1.0;
+        for (int32_t first = 0; first < count; first += 4) {
+            const double* in[4];
+            double* out[4];
+            for (int32_t lane = 0; lane < 4; ++lane) {
+                const bool real = first + lane < count;
+                in[lane] = src[real ? first + lane : count - 1];
+                out[lane] = real ? dst[first + lane] : padding;
+            }
+            avx2::InverseWhole4(in, out, spec, scale, batch);
+        }
+        return FftOk;
+    }
+#endif
+    (void)scratch;
+    for (int32_t i = 0; i < count; ++i) {
+        const FftStatus status = RealFftInverse(src[i], dst[i], spec, workBuffer);
         if (status != FftOk) return status;
     }
     return FftOk;

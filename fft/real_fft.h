@@ -244,12 +244,26 @@ FftStatus RealFftProductInverseUpperHalf(const double* a, const double* b, doubl
  * Checks: spec null -> FftErrNullPtr; tag != 9 -> FftErrSpec; a null array,
  * spectrum, scratch or entry below count -> FftErrNullPtr; count < 0 or order
  * 0 -> FftErrSize. Nothing is written when a check fails.
- * [audio path: no allocation up to order 12 or with a work buffer; any thread]
+ * [no allocation up to order 12 or with a work buffer; any thread]
  */
-#define REAL_FFT_BATCH_SCRATCH_DOUBLES(order) ((int64_t)9 * ((int64_t)1 << (order)) / 2 + 8)
+#define REAL_FFT_BATCH_SCRATCH_DOUBLES(order) ((int64_t)5 * ((int64_t)1 << (order)) + 8)
 FftStatus RealFftProductInverseUpperHalves(const double* const* filters, const double* spectrum,
                                     double* const* uppers, int32_t count, const RealFftSpec* spec,
                                     void* workBuffer, double* scratch);
+
+/*
+ * Whole inverse transforms of `count` spectra: for i < count, dst[i] =
+ * RealFftInverse of src[i] within rounding (N doubles each; dst[i] may be
+ * src[i], other overlaps are not supported). Four at a time where
+ * RealFftProductInverseUpperHalves batches, one at a time elsewhere, with the
+ * same scratch. Checks: spec null -> FftErrNullPtr; tag != 9 -> FftErrSpec; a
+ * null array, scratch or entry below count -> FftErrNullPtr; count < 0 ->
+ * FftErrSize; then RealFftInverse's statuses (one at a time, dst[i] from the
+ * first failure on untouched). [no allocation up to order 12 or with a work
+ * buffer; any thread]
+ */
+FftStatus RealFftInverseMany(const double* const* src, double* const* dst, int32_t count,
+                             const RealFftSpec* spec, void* workBuffer, double* scratch);
 
 #ifdef __cplusplus
 }

@@ -6,8 +6,8 @@
 //   1. product and merge, each result stored at its bit-reversed place;
 //   2. the radix-4 stages up to a quarter of M, one quarter at a time (it
 //      stays in the first-level cache);
-//   3. the last stage, which forms only the upper half of the outputs, scales
-//      them and transposes 4 x 4 blocks into the four kept halves.
+//   3. the last stage, which forms only the upper half of the outputs (or all
+//      of them), scales them and transposes 4 x 4 blocks into the four results.
 #include "fft/batched_inverse.h"
 
 #if defined(__x86_64__)
@@ -114,17 +114,29 @@ KV_AVX2 inline void LoadBinPair(const double* const a[4], int32_t k, V& Rk, V& I
     Transpose4(Rk, Ik, Rk1, Ik1);
 }
 
+// Bin k of the transforms' input: a[j] x b with a product, a[j] itself without.
+template <bool kProduct>
 KV_AVX2 inline Lanes BinProduct(V R, V I, const double* b, int32_t k) {
-    return Product(R, I, Splat(b + 2 * k - 1), Splat(b + 2 * k));
+    if constexpr (kProduct) {
+        return Product(R, I, Splat(b + 2 * k - 1), Splat(b + 2 * k));
+    } else {
+        (void)b, (void)k;
+        return {R, I};
+    }
 }
 
 // Step 1: Z' of every lane, value k at place rev(k).
+template <bool kProduct>
 KV_AVX2 void ProductMerge(const double* const a[4], const double* b, int32_t M, int32_t bits, const double* merge,
                           double* batch) {
     const int32_t N = 2 * M;
     // Edge bins: Z'[0] = (R0 + R(N/2), R0 - R(N/2)).
-    const V r0 = Mul(_mm256_set_pd(a[3][0], a[2][0], a[1][0], a[0][0]), Splat(b));
-    const V rn = Mul(_mm256_set_pd(a[3][N - 1], a[2][N - 1], a[1][N - 1], a[0][N - 1]), Splat(b + N - 1));
+    V r0 = _mm256_set_pd(a[3][0], a[2][0], a[1][0], a[0][0]);
+    V rn = _mm256_set_pd(a[3][N - 1], a[2][N - 1], a[1][N - 1], a[0][N - 1]);
+    if constexpr (kProduct) {
+        r0 = Mul(r0, Splat(b));
+        rn = Mul(rn, Splat(b + N - 1));
+    }
     StoreLanes(batch, 0, {Add(r0, rn), Sub(r0, rn)});
 
     const int32_t middle = M / 2;
@@ -132,10 +144,10 @@ KV_AVX2 void ProductMerge(const double* const a[4], const double* b, int32_t M, 
         V Rk, Ik, Rk1, Ik1, Rm1, Im1, Rm, Im;
         LoadBinPair(a, k, Rk, Ik, Rk1, Ik1);
         LoadBinPair(a, M - k - 1, Rm1, Im1, Rm, Im);  // bins M - k - 1 and M - k
-        const Lanes xk = BinProduct(Rk, Ik, b, k);
-        const Lanes xk1 = BinProduct(Rk1, Ik1, b, k + 1);
-        const Lanes xm = BinProduct(Rm, Im, b, M - k);
-        const Lanes xm1 = BinProduct(Rm1, Im1, b, M - k - 1);
+        const Lanes xk = BinProduct<kProduct>(Rk, Ik, b, k);
+        const Lanes xk1 = BinProduct<kProduct>(Rk1, Ik1, b, k + 1);
+        const Lanes xm = BinProduct<kProduct>(Rm, Im, b, M - k);
+        const Lanes xm1 = BinProduct<kProduct>(Rm1, Im1, b, M - k - 1);
         Lanes low, high;
         Merge(xk, xm, Splat(merge + 2 * k), Splat(merge + 2 * k + 1), low, high);
         StoreLanes(batch, Reversed(k, bits), low);
@@ -150,9 +162,9 @@ KV_AVX2 void ProductMerge(const double* const a[4], const double* b, int32_t M, 
         V Rk, Ik, Rmid, Imid, Rmid2, Imid2, Rm, Im;
         LoadBinPair(a, k, Rk, Ik, Rmid, Imid);
         LoadBinPair(a, middle, Rmid2, Imid2, Rm, Im);
-        const Lanes xk = BinProduct(Rk, Ik, b, k);
-        const Lanes xm = BinProduct(Rm, Im, b, M - k);
-        const Lanes xmid = BinProduct(Rmid, Imid, b, middle);
+        const Lanes xk = BinProduct<kProduct>(Rk, Ik, b, k);
+        const Lanes xm = BinProduct<kProduct>(Rm, Im, b, M - k);
+        const Lanes xmid = BinProduct<kProduct>(Rmid, Imid, b, middle);
         Lanes low, high;
         Merge(xk, xm, Splat(merge + 2 * k), Splat(merge + 2 * k + 1), low, high);
         StoreLanes(batch, Reversed(k, bits), low);
@@ -230,15 +242,33 @@ KV_AVX2 inline void StoreTransposed(double* const upper[4], int32_t at, Lanes zk
     _mm256_storeu_pd(upper[3] + at, r3);
 }
 
-}  // namespace
+// All four outputs of the last stage for value k, scaled: Q0 = (y0 + y1) + (y2 + y3),
+// Q1 = (y0 - y1) + i (y2 - y3), Q2 = (y0 + y1) - (y2 + y3), Q3 = (y0 - y1) - i (y2 - y3).
+KV_AVX2 inline void LastStageWhole(const double* batch, int32_t k, int32_t quarter, const double* twiddles, V scale,
+                                   Lanes q[4]) {
+    const double* t = twiddles + 6 * k;
+    Lanes y1 = LoadLanes(batch, k + quarter);
+    Lanes y2 = LoadLanes(batch, k + 2 * quarter);
+    Lanes y3 = LoadLanes(batch, k + 3 * quarter);
+    if (k != 0) {
+        y1 = MulConj(y1, Splat(t + 2), Splat(t + 3));
+        y2 = MulConj(y2, Splat(t), Splat(t + 1));
+        y3 = MulConj(y3, Splat(t + 4), Splat(t + 5));
+    }
+    Butterfly(LoadLanes(batch, k), y1, y2, y3, q[0], q[1], q[2], q[3]);
+    for (int j = 0; j < 4; ++j) q[j] = {Mul(q[j].re, scale), Mul(q[j].im, scale)};
+}
 
-KV_AVX2 void ProductInverseUpperHalves4(const double* const a[4], const double* b, double* const upper[4],
-                                        const RealFftSpec* spec, double scale, double* batch) {
+// The whole driver: step 1, the middle stages, and the last stage into
+// `out` (the kept halves, or the whole results).
+template <bool kProduct, bool kWhole>
+KV_AVX2 void InverseLanes(const double* const a[4], const double* b, double* const out[4], const RealFftSpec* spec,
+                          double scale, double* batch) {
     const int32_t order = spec->order;
     const int32_t M = int32_t{1} << (order - 1);
     const int32_t bits = order - 1;
     const double* twiddles = spec->radix4Twiddles;
-    ProductMerge(a, b, M, bits, spec->inverseMerge, batch);
+    ProductMerge<kProduct>(a, b, M, bits, spec->inverseMerge, batch);
 
     // Every stage below the last, one quarter of the values at a time.
     const int32_t quarter = M / 4;
@@ -246,16 +276,35 @@ KV_AVX2 void ProductInverseUpperHalves4(const double* const a[4], const double* 
         for (int32_t span = 4; span <= quarter; span *= 4) Stage(batch, first, quarter, span, M, twiddles);
     }
 
-    // The last stage: value M/2 + k of the complex result is output pair
-    // 2k, 2k + 1 of the kept half, value 3M/4 + k pair M/2 + 2k.
+    // The last stage: complex value n of a result is its output pair 2n,
+    // 2n + 1; the kept half starts at n = M/2.
     const V s = _mm256_set1_pd(scale);
     for (int32_t k = 0; k < quarter; k += 2) {
-        Lanes q2k, q3k, q2k1, q3k1;
-        LastStageUpper(batch, k, quarter, twiddles, s, q2k, q3k);
-        LastStageUpper(batch, k + 1, quarter, twiddles, s, q2k1, q3k1);
-        StoreTransposed(upper, 2 * k, q2k, q2k1);
-        StoreTransposed(upper, 2 * (quarter + k), q3k, q3k1);
+        if constexpr (kWhole) {
+            Lanes qk[4], qk1[4];
+            LastStageWhole(batch, k, quarter, twiddles, s, qk);
+            LastStageWhole(batch, k + 1, quarter, twiddles, s, qk1);
+            for (int32_t j = 0; j < 4; ++j) StoreTransposed(out, 2 * (j * quarter + k), qk[j], qk1[j]);
+        } else {
+            Lanes q2k, q3k, q2k1, q3k1;
+            LastStageUpper(batch, k, quarter, twiddles, s, q2k, q3k);
+            LastStageUpper(batch, k + 1, quarter, twiddles, s, q2k1, q3k1);
+            StoreTransposed(out, 2 * k, q2k, q2k1);
+            StoreTransposed(out, 2 * (quarter + k), q3k, q3k1);
+        }
     }
+}
+
+}  // namespace
+
+KV_AVX2 void ProductInverseUpperHalves4(const double* const a[4], const double* b, double* const upper[4],
+                                        const RealFftSpec* spec, double scale, double* batch) {
+    InverseLanes<true, false>(a, b, upper, spec, scale, batch);
+}
+
+KV_AVX2 void InverseWhole4(const double* const src[4], double* const dst[4], const RealFftSpec* spec, double scale,
+                           double* batch) {
+    InverseLanes<false, true>(src, nullptr, dst, spec, scale, batch);
 }
 
 }  // namespace kestrivox::fft::avx2

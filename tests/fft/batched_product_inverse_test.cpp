@@ -1,11 +1,14 @@
-// RealFftProductInverseUpperHalves, the kept halves of many block convolutions at
-// once: within rounding of one filter at a time (RealFftProductInverseUpperHalf) at
-// every order, scaling and count, lanes that never mix, the same bits for a
-// microphone whatever the count, the checks, and no heap calls.
+// RealFftProductInverseUpperHalves, the kept halves of many block
+// convolutions at once: within rounding of one filter at a time
+// (RealFftProductInverseUpperHalf) at every order, scaling and count, lanes
+// that never mix, the same bits for a microphone whatever the count, the
+// checks, and no heap calls; and RealFftInverseMany, whole inverse transforms
+// four at a time, against RealFftInverse.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -194,6 +197,83 @@ TEST(RealFftProductInverseUpperHalves, NoHeapCallsAtTheModulesOrder) {
     ASSERT_EQ(batch.Run(spec.get(), nullptr), FftOk);
     EXPECT_EQ(HeapCounter::Mallocs(), 0);
     EXPECT_EQ(HeapCounter::Frees(), 0);
+}
+
+// RealFftInverseMany against RealFftInverse, one transform at a time, out of
+// place and in place, with guards around every result.
+TEST(RealFftInverseMany, WithinRoundingOfOneAtATime) {
+    for (int32_t order = 0; order <= 13; ++order) {
+        const int64_t n = int64_t{1} << order;
+        for (int32_t flag : kFlags) {
+            SpecHolder spec(order, flag);
+            for (int32_t count : {1, 3, 4, 5, 9}) {
+                for (bool inPlace : {false, true}) {
+                    std::vector<std::vector<double>> src, dst;
+                    std::vector<const double*> in;
+                    std::vector<double*> out;
+                    for (int32_t i = 0; i < count; ++i) {
+                        src.push_back(RandomDoubles(n, 500 + static_cast<uint64_t>(i)));
+                        std::vector<double> guarded(static_cast<size_t>(n + 2), Batch::kGuard);
+                        if (inPlace) std::copy(src.back().begin(), src.back().end(), guarded.begin() + 1);
+                        dst.push_back(guarded);
+                    }
+                    for (int32_t i = 0; i < count; ++i) {
+                        double* inside = dst[static_cast<size_t>(i)].data() + 1;
+                        in.push_back(inPlace ? inside : src[static_cast<size_t>(i)].data());
+                        out.push_back(dst[static_cast<size_t>(i)].data() + 1);
+                    }
+                    std::vector<double> scratch(static_cast<size_t>(REAL_FFT_BATCH_SCRATCH_DOUBLES(order)));
+                    ASSERT_EQ(RealFftInverseMany(in.data(), out.data(), count, spec.get(), spec.work(), scratch.data()),
+                              FftOk);
+                    for (int32_t i = 0; i < count; ++i) {
+                        std::vector<double> want(static_cast<size_t>(n));
+                        ASSERT_EQ(RealFftInverse(src[static_cast<size_t>(i)].data(), want.data(), spec.get(),
+                                                 spec.work()),
+                                  FftOk);
+                        const auto& d = dst[static_cast<size_t>(i)];
+                        const std::vector<double> got(d.begin() + 1, d.end() - 1);
+                        const double err = RelativeRms(got, want);
+                        EXPECT_LT(err, FftwDistanceBound(order))
+                            << "order " << order << ", " << FlagName(flag) << ", count " << count
+                            << (inPlace ? ", in place" : "") << ", transform " << i << ": relative rms " << err;
+                        EXPECT_TRUE(d.front() == Batch::kGuard && d.back() == Batch::kGuard)
+                            << "order " << order << ", transform " << i << " wrote outside";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(RealFftInverseMany, LanesNeverMixAndChecksWriteNothing) {
+    SpecHolder spec(11, InverseByN);
+    std::vector<std::vector<double>> x(3, RandomDoubles(2048, 9));
+    x[1][77] = NAN;
+    std::vector<std::vector<double>> y(3, std::vector<double>(2048, Batch::kGuard));
+    const double* in[3] = {x[0].data(), x[1].data(), x[2].data()};
+    double* out[3] = {y[0].data(), y[1].data(), y[2].data()};
+    double* nullOut[3] = {y[0].data(), nullptr, y[2].data()};
+    std::vector<double> scratch(static_cast<size_t>(REAL_FFT_BATCH_SCRATCH_DOUBLES(11)));
+    RealFftSpec dead = *spec.get();
+    dead.tag = 0;
+
+    EXPECT_EQ(RealFftInverseMany(in, out, 3, nullptr, nullptr, scratch.data()), FftErrNullPtr);
+    EXPECT_EQ(RealFftInverseMany(in, out, 3, &dead, nullptr, scratch.data()), FftErrSpec);
+    EXPECT_EQ(RealFftInverseMany(nullptr, out, 3, spec.get(), nullptr, scratch.data()), FftErrNullPtr);
+    EXPECT_EQ(RealFftInverseMany(in, nullptr, 3, spec.get(), nullptr, scratch.data()), FftErrNullPtr);
+    EXPECT_EQ(RealFftInverseMany(in, out, 3, spec.get(), nullptr, nullptr), FftErrNullPtr);
+    EXPECT_EQ(RealFftInverseMany(in, nullOut, 3, spec.get(), nullptr, scratch.data()), FftErrNullPtr);
+    EXPECT_EQ(RealFftInverseMany(in, out, -2, spec.get(), nullptr, scratch.data()), FftErrSize);
+    for (const auto& v : y) {
+        for (double value : v) ASSERT_EQ(value, Batch::kGuard);
+    }
+
+    ASSERT_EQ(RealFftInverseMany(in, out, 3, spec.get(), nullptr, scratch.data()), FftOk);
+    for (int32_t i = 0; i < 3; ++i) {
+        bool finite = true;
+        for (double v : y[static_cast<size_t>(i)]) finite = finite && std::isfinite(v);
+        EXPECT_EQ(finite, i != 1) << "output " << i;
+    }
 }
 
 }  // namespace
