@@ -18,9 +18,15 @@ namespace {
 constexpr int32_t PhaseRun = 64;
 constexpr int32_t HalfTransform = TransformLength / 2;
 
-// H[0] = 1; H[2k-1], H[2k] = cos, -sin of phi_k = k/2048 x rate x 2pi/343.7 x delta
-// for k = 1 .. 1023; H[2047] = cos of the phase at bin 1024. The products are
-// formed left to right exactly as written.
+// Tap m of the kept filter is h[(m - 512) mod 2048]; taps 1024 to 2047 are zero.
+void RotateAndTruncate(double* filter) {
+    std::memcpy(filter + FilterCentre, filter, sizeof(double) * FilterCentre);
+    std::memcpy(filter, filter + TransformLength - FilterCentre, sizeof(double) * FilterCentre);
+    std::memset(filter + FilterTaps, 0, sizeof(double) * (TransformLength - FilterTaps));
+}
+
+}  // namespace
+
 void FillDelaySpectrum(double* filter, double delta, int32_t sampleRate) {
     const double rate = static_cast<double>(sampleRate);
 #if defined(KESTRIVOX_HAVE_AVX2_TRIG)
@@ -57,15 +63,6 @@ void FillDelaySpectrum(double* filter, double delta, int32_t sampleRate) {
         }
     }
 }
-
-// Tap m of the kept filter is h[(m - 512) mod 2048]; taps 1024 to 2047 are zero.
-void RotateAndTruncate(double* filter) {
-    std::memcpy(filter + FilterCentre, filter, sizeof(double) * FilterCentre);
-    std::memcpy(filter, filter + TransformLength - FilterCentre, sizeof(double) * FilterCentre);
-    std::memset(filter + FilterTaps, 0, sizeof(double) * (TransformLength - FilterTaps));
-}
-
-}  // namespace
 
 double PathDifference(int32_t mic, double spacing, double sinDirection) {
     return sinDirection * (static_cast<double>(mic) * spacing);

@@ -22,6 +22,12 @@ inline constexpr double RadiansPerMetreHertz = 0.01828101631416813;  // 2 pi / 3
 // Path difference of microphone `mic` in metres: sinDirection x (mic x spacing).
 double PathDifference(int32_t mic, double spacing, double sinDirection);
 
+// The delay spectrum: H[0] = 1; H[2k-1], H[2k] = cos, -sin of
+// phi_k = k/2048 x rate x 2pi/343.7 x delta for k = 1 .. 1023; H[2047] = cos
+// of the phase at bin 1024. The products are formed left to right exactly as
+// written. [no allocation]
+void FillDelaySpectrum(double* filter, double delta, int32_t sampleRate);
+
 // Fills `filter` (2048 doubles) with the packed spectrum of the delay filter
 // for a path difference `delta` at `sampleRate`. Works in place with the
 // order-11 spec (scaling InverseByN) and its work buffer; transform statuses

@@ -196,8 +196,8 @@ void PlugIn::FreeMicBuffers() noexcept {
 }
 
 void PlugIn::DesignFilters() noexcept {
-    array::DesignSteeringFilters(micFilters, micCount, micSpacing, directionRad, sampleRate, fftSpec2048,
-                                 fftWork2048, designScratch);
+    array::DesignSteeringFiltersBatched(micFilters, micCount, micSpacing, directionRad, sampleRate, fftSpec2048,
+                                        fftWork2048, designScratch);
 }
 
 int32_t PlugIn::SetDirection(double degrees) noexcept {

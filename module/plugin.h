@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 
+#include "array/batched_design.h"
 #include "fft/real_fft.h"
 #include "module/host/qz_effect.h"
 
@@ -110,9 +111,10 @@ public:
     alignas(64) double timeBuffer[2048];  // previous block, then the block being gathered
     alignas(64) double inputSpectrum[2048];
     alignas(64) double productBuffer[2048];
-    // The filter design's zero-padded scratch, apart from the audio path's
-    // buffers so a design never disturbs a block being convolved.
-    alignas(64) double designScratch[2048];
+    // The filter design's scratch (zero-padded rotation buffer, step
+    // spectrum, batch work area), apart from the audio path's buffers so a
+    // design never disturbs a block being convolved.
+    alignas(64) double designScratch[array::BatchedDesignScratchDoubles];
     // The block convolution's work area for four microphones at a time.
     alignas(64) double batchScratch[REAL_FFT_BATCH_SCRATCH_DOUBLES(11)];
     double** micFilters;       // micCount packed filter spectra of 2048 doubles
