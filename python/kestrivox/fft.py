@@ -7,7 +7,10 @@ that and the engine's packed layout of N doubles:
     R(0), R(1), I(1), R(2), I(2), ..., R(N/2-1), I(N/2-1), R(N/2)      (N = 2: R(0), R(1); N = 1: R(0))
 """
 
+import ctypes
 import numbers
+import threading
+import weakref
 
 import numpy as np
 
@@ -59,8 +62,30 @@ def _length_of_bins(bins, n):
     return _order(n, "n")
 
 
+# Specs are kept per thread and order up to this order (a spec of order k takes about 2^(k+4) bytes);
+# larger ones are made for the call, whose transform then costs far more than making it.
+_CACHED_ORDER_MAX = 20
+# Up to this length rfft and irfft copy through buffers of the plan's own, whose addresses are known:
+# asking NumPy for an array's address costs more than copying a few thousand values (about 0.6 us
+# against 0.15 us for 256). Longer arrays are passed where they lie, without a copy.
+_STAGED_LENGTH_MAX = 4096
+_ORDER_OF_LENGTH = {1 << k: k for k in range(MAX_ORDER + 1)}
+
+
+def _raw_transform(name):
+    """The C API transform `name` taking plain addresses: no ctypes pointer objects per call."""
+    function = lib[name]  # a function object of its own, so the package's declared one is untouched
+    function.restype = ctypes.c_int32
+    function.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+    return function
+
+
+_forward = _raw_transform("kestrivox_fft_forward")
+_inverse = _raw_transform("kestrivox_fft_inverse")
+
+
 class _Plan:
-    """One engine spec with its work buffer; freed on exit."""
+    """One engine spec with its work buffer and, once used, buffers of its own; freed when dropped."""
 
     def __init__(self, order):
         self.handle = lib.kestrivox_fft_create(order, _INVERSE_BY_N)
@@ -69,45 +94,136 @@ class _Plan:
             if "memory" in message:
                 raise MemoryError(f"kestrivox.fft: {message}")
             raise RuntimeError(f"kestrivox.fft: {message}")
+        self._free = weakref.finalize(self, lib.kestrivox_fft_free, self.handle)
+        self.n = 1 << order
+        self.staged = None  # made on the first rfft or irfft that stages through this plan
 
-    def __enter__(self):
-        return self
+    def stage(self):
+        """Buffers of this plan's own (addresses known once): the samples, the complex result (and its
+        doubles), the packed spectrum one double in (see irfft) and the real result; above
+        _STAGED_LENGTH_MAX only the packed spectrum."""
+        n = self.n
+        packed = np.empty(n + 1)
+        if n > _STAGED_LENGTH_MAX:
+            self.staged = (None, 0, None, None, 0, packed, _address(packed) + 8, None, 0)
+            return self.staged
+        samples, spectrum, result = np.empty(n), np.empty(n // 2 + 1, _COMPLEX128), np.empty(n)
+        self.staged = (samples, _address(samples), spectrum, spectrum.view(_FLOAT64), _address(spectrum) + 8,
+                       packed, _address(packed) + 8, result, _address(result))
+        return self.staged
 
-    def __exit__(self, *exc):
-        lib.kestrivox_fft_free(self.handle)
-        return False
-
-    def run(self, function, src, what):
-        dst = np.empty_like(src)
-        _library.check(function(self.handle, _library.double_pointer(src), _library.double_pointer(dst)), what)
+    def run(self, function, src, dst, what):
+        status = function(self.handle, _address(src), _address(dst))
+        if status != _library.OK:
+            _library.check(status, what)
         return dst
+
+
+def _address(array):
+    """Address of a contiguous array's first value, without making a ctypes object for it."""
+    return array.__array_interface__["data"][0]
+
+
+_threads = threading.local()
+
+
+def _plan(n):
+    """This thread's plan for length n (a power of two): kept for the next call up to _CACHED_ORDER_MAX,
+    else made anew. A plan holds a work buffer, so threads never share one."""
+    plans = getattr(_threads, "plans", None)
+    if plans is None:
+        plans = _threads.plans = {}
+    plan = plans.get(n)
+    if plan is None:
+        order = _ORDER_OF_LENGTH[n]
+        plan = _Plan(order)
+        if order <= _CACHED_ORDER_MAX:
+            plans[n] = plan
+    return plan
+
+
+def _samples(x, what):
+    """x as a contiguous float64 vector: x itself when it already is one, else a converted copy."""
+    if type(x) is np.ndarray and x.dtype == _FLOAT64 and x.ndim == 1 and x.flags.c_contiguous:
+        return x
+    return _real_input(x, what)
+
+
+def _checked_length(n, what):
+    """n when it is a length the engine transforms, else the error that says why not."""
+    if n not in _ORDER_OF_LENGTH:
+        _order(n, what)
+    return n
+
+
+_FLOAT64 = np.dtype(np.float64)
+_COMPLEX128 = np.dtype(np.complex128)
 
 
 def rfft_packed(x):
     """The engine's forward transform: packed spectrum (N doubles) of a real x of power-of-two length N."""
-    samples = _real_input(x, "x")
-    order = _order(samples.size, "len(x)")
-    with _Plan(order) as plan:
-        return plan.run(lib.kestrivox_fft_forward, samples, "rfft")
+    samples = _samples(x, "x")
+    plan = _plan(_checked_length(samples.size, "len(x)"))
+    return plan.run(_forward, samples, np.empty(samples.size), "rfft")
 
 
 def irfft_packed(packed):
     """The engine's inverse transform (divided by N): the real sequence whose packed spectrum is given."""
-    values = _real_input(packed, "packed")
-    order = _order(values.size, "len(packed)")
-    with _Plan(order) as plan:
-        return plan.run(lib.kestrivox_fft_inverse, values, "irfft")
+    values = _samples(packed, "packed")
+    plan = _plan(_checked_length(values.size, "len(packed)"))
+    return plan.run(_inverse, values, np.empty(values.size), "irfft")
 
 
 def rfft(x):
     """numpy.fft.rfft(x) through the engine, for len(x) a power of two from 1 to 2^27."""
-    return unpack(rfft_packed(x))
+    samples = _samples(x, "x")
+    n = samples.size
+    plan = _plan(_checked_length(n, "len(x)"))
+    # The packed spectrum R0, R1, I1, ..., R(N/2) written one double into the complex result is already
+    # bins 1 to N/2 - 1 in place and R(N/2) at the real part of bin N/2; bin 0 (R0 in its imaginary
+    # part) and the imaginary part of bin N/2 are set after.
+    if n <= _STAGED_LENGTH_MAX:
+        staged = plan.staged or plan.stage()
+        staged[0][:] = samples
+        status = _forward(plan.handle, staged[1], staged[4])
+        values = staged[3]
+        X = staged[2]
+    else:
+        X = np.empty(n // 2 + 1, dtype=_COMPLEX128)
+        status = _forward(plan.handle, _address(samples), _address(X) + 8)
+        values = X.view(_FLOAT64)
+    if status != _library.OK:
+        _library.check(status, "rfft")
+    values[0] = values[1]
+    values[1] = 0.0
+    if n > 1:
+        values[n + 1] = 0.0
+    return X.copy() if n <= _STAGED_LENGTH_MAX else X
 
 
 def irfft(X, n=None):
     """numpy.fft.irfft(X, n) through the engine, for n a power of two from 1 to 2^27. As in NumPy, n is the
     length of the result: bins 0 to n/2 of X are used, X cropped or padded with zeros to that many; n
     defaults to 2 (len(X) - 1), or 1 for a single bin. The imaginary parts of bins 0 and n/2 are ignored."""
+    if type(X) is np.ndarray and X.dtype == _COMPLEX128 and X.ndim == 1 and X.flags.c_contiguous:
+        N = 2 * (X.size - 1)
+        if (n is None or (type(n) is int and n == N)) and N in _ORDER_OF_LENGTH:
+            # Bins 0 to N/2 as N + 2 doubles hold the packed spectrum at doubles 1 to N, but for R0
+            # (doubles 0 and 1 are bin 0's real and imaginary parts).
+            plan = _plan(N)
+            staged = plan.staged or plan.stage()
+            packed = staged[5]
+            packed[:] = X.view(_FLOAT64)[:N + 1]
+            packed[1] = packed[0]
+            if N <= _STAGED_LENGTH_MAX:
+                status = _inverse(plan.handle, staged[6], staged[8])
+                result = staged[7]
+            else:
+                result = np.empty(N)
+                status = _inverse(plan.handle, staged[6], _address(result))
+            if status != _library.OK:
+                _library.check(status, "irfft")
+            return result.copy() if N <= _STAGED_LENGTH_MAX else result
     return irfft_packed(pack(X, n))
 
 

@@ -153,3 +153,69 @@ def test_irfft_length_must_be_an_integer():
 
 def test_package_exposes_fft():
     assert kestrivox.fft is fft
+
+
+@pytest.mark.parametrize("make", [
+    lambda x: x[::2],                       # a strided view
+    lambda x: x[::2].astype(np.float32),    # another precision
+    lambda x: np.round(x[::2] * 100).astype(np.int64),
+    lambda x: list(x[::2]),
+])
+def test_rfft_of_any_real_input_equals_that_of_its_float64_copy(make, rng):
+    given = make(rng.standard_normal(2048))
+    copy = np.ascontiguousarray(np.asarray(given), dtype=np.float64)
+    before = copy.copy()
+    got = fft.rfft(given)
+    np.testing.assert_array_equal(got, fft.rfft(copy))
+    np.testing.assert_array_equal(copy, before)
+    assert got[0].imag == 0 and got[-1].imag == 0
+
+
+@pytest.mark.parametrize("order", [1, 2, 7, 11, 14])
+def test_irfft_of_a_contiguous_spectrum_equals_the_packed_route(order, rng):
+    n = 1 << order
+    X = rng.standard_normal(n // 2 + 1) + 1j * rng.standard_normal(n // 2 + 1)  # imaginary edges ignored
+    before = X.copy()
+    want = fft.irfft_packed(fft.pack(X))
+    np.testing.assert_array_equal(fft.irfft(X), want)
+    np.testing.assert_array_equal(fft.irfft(X, n), want)
+    np.testing.assert_array_equal(fft.irfft(X, np.int64(n)), want)
+    np.testing.assert_array_equal(fft.irfft(X[::-1][::-1].copy(order="C")), want)
+    np.testing.assert_array_equal(X, before)
+
+
+def test_results_are_new_arrays_on_every_call(rng):
+    x, y = rng.standard_normal(1024), rng.standard_normal(1024)
+    a = fft.rfft(x)
+    kept = a.copy()
+    b = fft.rfft(y)
+    np.testing.assert_array_equal(a, kept)  # the second call left the first result alone
+    assert not np.shares_memory(a, b)
+    p = fft.irfft(a)
+    kept = p.copy()
+    q = fft.irfft(b)
+    np.testing.assert_array_equal(p, kept)
+    assert not np.shares_memory(p, q)
+    np.testing.assert_allclose(p, x, rtol=0, atol=1e-13)
+    np.testing.assert_allclose(q, y, rtol=0, atol=1e-13)
+
+
+def test_threads_transform_at_once_without_sharing_work(rng):
+    import threading
+    inputs = [rng.standard_normal(1 << order) for order in (8, 11, 11, 14)]
+    failures = []
+
+    def work(x):
+        want = np.fft.rfft(x)
+        for _ in range(200):
+            X = fft.rfft(x)
+            if relative_rms(X, want) > 4 * EPS * 4 or np.max(np.abs(fft.irfft(X) - x)) > 1e-12:
+                failures.append(x.size)
+                return
+
+    threads = [threading.Thread(target=work, args=(x,)) for x in inputs]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(60)
+    assert not failures, f"wrong results at lengths {failures}"
