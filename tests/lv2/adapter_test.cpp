@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +151,23 @@ TEST(Lv2Adapter, OneDescriptorPerArraySizeAndNothingBeyond) {
     }
     EXPECT_EQ(Descriptors()(static_cast<uint32_t>(lv2::ArraySizes.size())), nullptr);
     EXPECT_EQ(Descriptors()(UINT32_MAX), nullptr);
+}
+
+TEST(Lv2Adapter, ThePluginBinaryExportsOnlyLv2Descriptor) {
+    const std::string command = "nm -D --defined-only '" + BundleDir + "/" + lv2::AdapterFileName + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr) << command;
+    std::set<std::string> names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        char address[128], type[8], name[512];  // "<address> <type> <name>[@version]"
+        if (std::sscanf(line, "%127s %7s %511s", address, type, name) == 3) {
+            std::string n = name;
+            names.insert(n.substr(0, n.find('@')));
+        }
+    }
+    ASSERT_EQ(pclose(pipe), 0) << command << " failed";
+    EXPECT_EQ(names, std::set<std::string>{"lv2_descriptor"});
 }
 
 // Counts that break block code, each applied before any sample moves: the
