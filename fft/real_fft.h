@@ -220,7 +220,8 @@ FftStatus RealFftProductInverse(const double* a, const double* b, double* dst, c
 
 /*
  * The same when only the upper half of the result is wanted: values N/2 to
- * N - 1 go to `upper` (N/2 doubles, apart from a, b and scratch); `scratch`
+ * N - 1 go to `upper` (N/2 doubles, apart from a, b and scratch; at order 0
+ * there is no upper half and upper is not written); `scratch`
  * (N doubles) takes the rest of the work and is left holding intermediate
  * values. The same bits as RealFftProductInverse into scratch followed by a
  * copy of its upper half. upper null -> FftErrNullPtr, then the checks above
