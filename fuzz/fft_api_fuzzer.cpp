@@ -2,10 +2,12 @@
 // every order and flag (and impossible ones), arbitrary hints, null pointers,
 // retired specs (freed records whose block the caller still owns), work
 // buffers at any alignment, in-place and out-of-place transforms of arbitrary
-// doubles, packed products of any length, the size query and the memory
+// doubles, packed products of any length, the inverse of a packed product
+// (whole or upper half), the size query, the kernel-path query and the memory
 // helpers. Besides the sanitizers' findings it aborts when a status is not
 // the documented one, when a failed call wrote its output, or when finite
-// input does not come back from a forward and inverse round trip.
+// input does not come back from a forward and inverse round trip, or when the
+// inverse of a product differs from the product followed by the inverse.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +52,10 @@ public:
             case 1: Place(); break;
             case 2: Free(); break;
             case 3: case 4: case 5: Transform(); break;
-            case 6: Multiply(); break;
+            case 6:
+                if (in_.Byte() % 2 == 0) Multiply();
+                else ProductInverse();
+                break;
             case 7: Query(); break;
             case 8: BufSize(); break;
             default: Memory(); break;
@@ -260,6 +265,86 @@ private:
         if (status != expected) Fault("MulPackedSpectra status", length, status);
     }
 
+    // RealFftProductInverse (or its upper-half form) against MulPackedSpectra
+    // followed by RealFftInverseInPlace: the same statuses, nothing written on
+    // failure, and the same bits on success (any NaN matching any NaN).
+    void ProductInverse() {
+        Slot& s = PickSlot();
+        const bool nullSpec = s.spec == nullptr || in_.Byte() % 32 == 0;
+        const int32_t order = nullSpec ? static_cast<int32_t>(in_.Byte() % 8) : s.order;
+        const std::size_t n = std::size_t{1} << order;
+        std::vector<double> a(n), b(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = i < 16 ? in_.RawDouble() : std::sin(0.11 * static_cast<double>(i));
+            b[i] = i < 16 ? in_.RawDouble() : std::cos(0.23 * static_cast<double>(i));
+        }
+        const uint8_t mode = in_.Byte();
+        const bool upperHalf = mode % 2 == 1;
+        const uint8_t where = (mode / 2) % 8;  // 0..4 dst apart, 5 a, 6 b, 7 null pointers
+        const uint8_t nulls = in_.Byte();
+        std::vector<uint8_t> work;
+        void* workBuffer = nullptr;
+        if (!nullSpec && !s.retired && in_.Byte() % 4 != 0) {
+            int32_t bytes = 0;
+            RealFftGetBufSize(s.spec, &bytes);
+            const std::size_t offset = in_.Byte() % 64;
+            work.assign(static_cast<std::size_t>(bytes) + offset + 1, 0);
+            workBuffer = work.data() + offset;
+        }
+        const RealFftSpec* spec = nullSpec ? nullptr : s.spec;
+        // The expected result, from copies, before any output is written.
+        std::vector<double> want(n);
+        if (spec != nullptr && !s.retired) {
+            if (MulPackedSpectra(a.data(), b.data(), want.data(), static_cast<int32_t>(n)) != FftOk ||
+                RealFftInverseInPlace(want.data(), spec, workBuffer) != FftOk) {
+                Fault("product then inverse", order, -1);
+            }
+        }
+        std::vector<double> dst(n, -1.5), upper(n / 2 + 1, 2.5);
+        double* pd = where == 5 ? a.data() : where == 6 ? b.data() : dst.data();
+        const double* pa = a.data();
+        const double* pb = b.data();
+        double* pu = upper.data();
+        if (where == 7) {
+            const uint8_t which = nulls % 4;
+            if (which == 0) pa = nullptr;
+            else if (which == 1) pb = nullptr;
+            else if (which == 2) pd = nullptr;
+            else pu = upperHalf ? nullptr : pu;
+        }
+        const std::vector<double> dstBefore(pd != nullptr ? pd : dst.data(), (pd != nullptr ? pd : dst.data()) + n);
+        const std::vector<double> upperBefore = upper;
+        const FftStatus status = upperHalf ? RealFftProductInverseUpperHalf(pa, pb, pd, pu, spec, workBuffer)
+                                           : RealFftProductInverse(pa, pb, pd, spec, workBuffer);
+        FftStatus expected = FftOk;
+        if (upperHalf && pu == nullptr) expected = FftErrNullPtr;
+        else if (spec == nullptr) expected = FftErrNullPtr;
+        else if (s.retired) expected = FftErrSpec;
+        else if (pa == nullptr || pb == nullptr || pd == nullptr) expected = FftErrNullPtr;
+        if (status != expected) Fault("product inverse status", order, status);
+        if (status != FftOk) {
+            if (pd != nullptr && std::memcmp(dstBefore.data(), pd, n * sizeof(double)) != 0) {
+                Fault("a failed product inverse wrote its destination", order, status);
+            }
+            if (std::memcmp(upperBefore.data(), upper.data(), upper.size() * sizeof(double)) != 0) {
+                Fault("a failed product inverse wrote the upper half", order, status);
+            }
+            return;
+        }
+        const double* got = upperHalf ? upper.data() : pd;
+        // The upper half is N/2 values (none at order 0).
+        const std::size_t first = upperHalf ? n / 2 : 0;
+        const std::size_t count = upperHalf ? n / 2 : n;
+        for (std::size_t i = first; i < first + count; ++i) {
+            const double g = got[i - first], w = want[i];
+            if (!(std::isnan(g) && std::isnan(w)) && std::memcmp(&g, &w, sizeof g) != 0) {
+                std::fprintf(stderr, "value %zu: %.17g, product then inverse %.17g\n", i, g, w);
+                Fault("product inverse bits", order, status);
+            }
+        }
+        if (upperHalf && upper[n / 2] != upperBefore[n / 2]) Fault("wrote past the upper half", order, status);
+    }
+
     void Query() {
         int64_t a = 0, b = 0, c = 0;
         const int32_t order = in_.Byte() < 128 ? Order() : in_.I32();
@@ -281,6 +366,8 @@ private:
     }
 
     void Memory() {
+        const int32_t path = FftUsesVectorKernels();
+        if (path != 0 && path != 1) Fault("FftUsesVectorKernels", 0, path);
         const int64_t sizes[] = {0, -1, 1, 63, 64, 4096, INT64_MIN, INT64_MAX};
         const int64_t size = in_.Pick(sizes);
         void* p = FftAlignedAlloc(size);
