@@ -60,7 +60,7 @@ double LargestPhase(int32_t mic, const Geometry& g) {
 // design's spectrum already carries an error of a few eps x |phase| per bin;
 // a product from the previous microphone's spectrum forms the phase as a sum
 // of two such phases instead, with their own errors, plus about one rounding
-// of the product per step (at most three). The filters differ by the
+// of the product per step (at most 15). The filters differ by the
 // transforms' rounding plus these.
 double Bound(int32_t mic, const Geometry& g) { return 2.0e-15 + 32.0 * 0x1p-52 * LargestPhase(mic, g); }
 
