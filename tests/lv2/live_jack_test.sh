@@ -68,13 +68,19 @@ jack_connect metro:240_bpm kestrivox:input
 
 ports=(metro:240_bpm)
 for ((i = 0; i < mics; i++)); do ports+=("kestrivox:mic_$i"); done
+# The server's report of xruns while jack_rec records (what comes after, while
+# the clients are stopped, is no part of the run).
+before=$(wc -l <"$work/jackd.log")
 timeout $((seconds + 20)) jack_rec -f "$work/rec.wav" -d "$seconds" -b 32 "${ports[@]}" >"$work/rec.log" 2>&1 ||
   fail "jack_rec failed"
+sed -n "$((before + 1)),\$p" "$work/jackd.log" >"$work/jackd-while-recording.log"
 stop_all
 pids=()
 trap - EXIT
 
-if grep -qi "xrun" "$work"/*.log; then fail "an xrun was reported"; fi
+if grep -qi "xrun\|overrun" "$work/jackd-while-recording.log" "$work/rec.log" "$work/jalv.log" "$work/metro.log"; then
+  fail "an xrun was reported while recording"
+fi
 sox "$work/rec.wav" -t f32 "$work/rec.f32" 2>/dev/null || fail "sox could not read the recording"
 
 "$python" - "$work/rec.f32" "$mics" "$seconds" "$rate" <<'PY' || fail "the recording does not hold the delayed clicks"
