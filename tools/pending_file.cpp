@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -76,7 +77,8 @@ PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath
     if (finalPath_.empty() || finalPath_.back() == '/')
         throw RuntimeError("cannot write '" + finalPath_ + "': not a file name");
     struct stat info {};
-    if (::stat(finalPath_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    const bool exists = ::stat(finalPath_.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
         if (S_ISDIR(info.st_mode)) throw RuntimeError("cannot write '" + finalPath_ + "': it is a directory");
         if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))
             throw RuntimeError("cannot write '" + finalPath_ +
@@ -87,10 +89,18 @@ PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath
         writeThrough_ = true;
         return;
     }
-    std::string folder = FolderOf(finalPath_);
+    // A link to a regular file (say /dev/stdout redirected to one) stays a link: the file it
+    // names is the one replaced, from a temporary in that file's folder.
+    targetPath_ = finalPath_;
+    struct stat link {};
+    if (exists && ::lstat(finalPath_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(finalPath_.c_str(), resolved) != nullptr) targetPath_ = resolved;
+    }
+    std::string folder = FolderOf(targetPath_);
     errno = 0;
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    std::string pattern = (folder == "/" ? "" : folder) + "/" + TemporaryName(NameOf(finalPath_), nameMax);
+    std::string pattern = (folder == "/" ? "" : folder) + "/" + TemporaryName(NameOf(targetPath_), nameMax);
     // No signal may end the program between creating the file and noting it for removal.
     InstallHandlersOnce();
     sigset_t all, previous;
@@ -102,10 +112,11 @@ PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (fd_ < 0) throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(savedErrno));
     tempPath_ = pattern;
-    // mkstemp makes the file private; the finished file gets the usual permissions.
+    // mkstemp makes the file private; the finished file gets the permissions of the
+    // file it replaces, or the usual ones.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    ::fchmod(fd_, exists ? (info.st_mode & 07777) : (0666 & ~mask));
 }
 
 PendingFile::~PendingFile() {
@@ -132,7 +143,7 @@ void PendingFile::Commit() {
         committed_ = true;
         return;
     }
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
+    if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
         throw RuntimeError("cannot write '" + finalPath_ + "': " + std::strerror(errno));
     committed_ = true;
     Forget(slot_);
@@ -140,7 +151,7 @@ void PendingFile::Commit() {
 }
 
 void PendingFile::Withdraw() {
-    if (committed_ && !writeThrough_) ::unlink(finalPath_.c_str());
+    if (committed_ && !writeThrough_) ::unlink(targetPath_.c_str());
 }
 
 void CommitAll(const std::vector<PendingFile*>& files) {

@@ -3,7 +3,7 @@
 // failure, on destruction without Commit, and on SIGINT/SIGTERM/SIGHUP.
 // A character device or a FIFO (/dev/null, /dev/stdout, a named pipe) is
 // written through instead, as Unix tools do; a directory or another special
-// file is refused.
+// file is refused. A symbolic link stays: the file it names is replaced.
 #ifndef KESTRIVOX_TOOLS_PENDING_FILE_H
 #define KESTRIVOX_TOOLS_PENDING_FILE_H
 
@@ -39,6 +39,7 @@ public:
 
 private:
     std::string finalPath_;
+    std::string targetPath_;  // what Commit replaces: finalPath_, or the file a link there names
     std::string tempPath_;
     int fd_ = -1;
     int slot_ = -1;  // place in the signal-cleanup table

@@ -127,6 +127,25 @@ TEST_F(OutputFiles, DevicesAndFifosAreWrittenThrough) {
     EXPECT_EQ(TypeOf("out.au"), S_IFIFO);
 }
 
+TEST_F(OutputFiles, ALinkStaysAndTheFileItNamesIsReplaced) {
+    ASSERT_EQ(::mkdir((folder / "real").c_str(), 0755), 0);
+    WriteAudio(folder / "real/out.wav", {Rate, {Sine(100, Rate, 300)}});
+    ASSERT_EQ(::chmod((folder / "real/out.wav").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real/out.wav", (folder / "link.wav").c_str()), 0);
+    // The program's own standard output through a link, as /dev/stdout is one: captured to a file here.
+    ASSERT_EQ(::symlink("/proc/self/fd/1", (folder / "stdout.svg").c_str()), 0);
+    ToolResult r = Run({"process", "a.wav", "link.wav", "--mics", "3", "--plot", "stdout.svg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(TypeOf("link.wav"), S_IFLNK);
+    EXPECT_EQ(TypeOf("stdout.svg"), S_IFLNK);
+    EXPECT_EQ(ReadAudio(folder / "real/out.wav").channels.size(), 3u) << "the file the link names is the output";
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "real/out.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file's permissions stay";
+    EXPECT_NE(r.out.find("<svg"), std::string::npos) << "the plot went to standard output";
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{"a.wav", "link.wav", "real", "stdout.svg"}));
+}
+
 TEST_F(OutputFiles, DirectoriesAndOtherSpecialFilesAreRefused) {
     ASSERT_EQ(::mkdir((folder / "adir").c_str(), 0755), 0);
     int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
