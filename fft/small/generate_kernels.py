@@ -547,7 +547,7 @@ def inverse_real_vector(n, scaled_kernel):
 COMPLEX32_HEADER = """\
 // 32-point complex transforms, natural order in and out (value n in doubles 2n, 2n + 1).
 //
-// Generated code, included once by small/kernels.cpp. A small generator
+// Generated code (small/generate_kernels.py), included once by small/kernels.cpp. The generator
 // writes out the split-radix decimation-in-time recursion on complex values
 // held in two-double vectors (small/complex_vectors.h), depth first, with the
 // trivial twiddles (1, +-i, odd multiples of e^(i pi/4)) folded. All 32
@@ -563,7 +563,7 @@ COMPLEX32_AVX_HEADER = """\
 // 32-point complex transforms for processors with AVX, natural order in and out.
 //
 // Generated code, included once by small/kernels.cpp, which calls it only when
-// the processor has AVX. A small generator writes out the split-radix
+// the processor has AVX. The generator (small/generate_kernels.py) writes out the split-radix
 // decimation-in-time recursion of a 16-point transform on four-double vectors
 // that hold z[2n] in their low and z[2n+1] in their high half, so the even and
 // the odd half of the input are transformed at once; the last radix-2 stage
@@ -576,7 +576,7 @@ COMPLEX32_AVX_HEADER = """\
 REAL_FORWARD_HEADER = """\
 // Real input of N = 1 to 32 to its edge-first spectrum R0, R(N/2), R1, I1, ..., R(N/2-1), I(N/2-1).
 //
-// Generated code, included once by small/kernels.cpp. A small generator
+// Generated code (small/generate_kernels.py), included once by small/kernels.cpp. The generator
 // expands the split-radix recursion symbolically, folds the trivial twiddles
 // (1, -i, multiples of sqrt(1/2)), shares equal subexpressions, drops the work
 // whose results are not needed (the zero imaginary parts of real data, the
@@ -605,7 +605,7 @@ REAL_INVERSE_HEADER = """\
 // Spectrum of N = 4 to 32 real values, edge-first (R0, R(N/2), R1, I1, ...) or
 // packed (R0, R1, I1, ..., R(N/2)), at src to x[0..N-1] at dst; src may be dst.
 //
-// Generated code, included once by small/kernels.cpp. A small generator
+// Generated code (small/generate_kernels.py), included once by small/kernels.cpp. The generator
 // expands the split-radix recursion symbolically, folds the trivial twiddles
 // (1, -i, multiples of sqrt(1/2)), shares equal subexpressions, drops the work
 // whose results are not needed (the zero imaginary parts of real data, the
