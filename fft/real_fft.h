@@ -11,9 +11,10 @@
  * Inverse:  x[n] = sum_k X[k] e^(+2 pi i k n / N)   (N times the mathematical inverse)
  * Each direction then multiplies by `scale` when the spec's scaling says so.
  *
- * Every operation returns an FftStatus, checks its arguments in a fixed order
- * (null pointers, then the spec's live tag, then sizes) and writes nothing when
- * a check fails. Nothing is allocated by a transform except, from order 13 on,
+ * Every operation on specs and spectra returns an FftStatus (the memory pair
+ * and the kernel-path query answer with a pointer or a number), checks its
+ * arguments in a fixed order (null pointers, then the spec's live tag, then
+ * sizes) and writes nothing when a check fails. Nothing is allocated by a transform except, from order 13 on,
  * its work area when the caller passes no work buffer.
  *
  * The engine keeps no mutable global state: a spec is read-only after
