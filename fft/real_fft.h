@@ -14,8 +14,9 @@
  * Every operation on specs and spectra returns an FftStatus (the memory pair
  * and the kernel-path query answer with a pointer or a number), checks its
  * arguments in a fixed order (null pointers, then the spec's live tag, then
- * sizes) and writes nothing when a check fails. Nothing is allocated by a transform except, from order 13 on,
- * its work area when the caller passes no work buffer.
+ * sizes) and writes nothing when a check fails. Nothing is allocated by a
+ * transform except, from order 13 on, its work area when the caller passes no
+ * work buffer.
  *
  * The engine keeps no mutable global state: a spec is read-only after
  * creation, so one spec may serve several threads, each with its own output
