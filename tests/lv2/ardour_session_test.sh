@@ -63,19 +63,23 @@ s:save_state ("", false, false, false, false, false)
 close_session ()
 LUA
 
-# Debian's ardour7-export (7.3) aborts in about one run in four with "double free or corruption",
-# with or without this plug-in (an empty session does it too): an abort is retried, up to 5 runs.
-export_session() {
-  local kind="$1" status
+# Debian's Ardour 7.3 tools die now and then on their own ("double free or corruption" from
+# ardour7-export in about one run in four, with or without this plug-in: an empty session does it
+# too). A run killed by a signal is repeated, up to 5 runs; any other failure counts.
+#   retried LOG FRESH COMMAND...   (FRESH: a path removed before each run, or "")
+retried() {
+  local log="$1" fresh="$2" status
+  shift 2
   for attempt in 1 2 3 4 5; do
     status=0
-    timeout 120 ardour7-export -b float -o "$work/$kind.wav" "$work/$kind" session >"$work/$kind-export.log" 2>&1 ||
-      status=$?
+    [ -n "$fresh" ] && rm -rf "$fresh"
+    timeout 120 "$@" >"$log" 2>&1 || status=$?
     [ "$status" -eq 0 ] && return 0
-    [ "$status" -eq 134 ] || fail "ardour7-export failed on the $kind session (status $status)"
-    echo "ardour7-export aborted on the $kind session (run $attempt); again" >&2
+    # 124: the time limit; 125 and below: the program's own failure.
+    [ "$status" -gt 128 ] || return "$status"
+    echo "$1 died with status $status (run $attempt); again" >&2
   done
-  fail "ardour7-export aborted 5 times on the $kind session"
+  return 1
 }
 
 # Ardour sets a session's range from its regions; these sessions have none, so
@@ -84,12 +88,13 @@ range='<Locations><Location id="9999" name="session" start="a0" end="a564480000"
 for kind in plain plugin; do
   with=0
   [ "$kind" = plugin ] && with=1
-  timeout 120 ardour7-lua "$work/session.lua" "$work/$kind" "$with" >"$work/$kind-session.log" 2>&1 ||
+  retried "$work/$kind-session.log" "$work/$kind" ardour7-lua "$work/session.lua" "$work/$kind" "$with" ||
     fail "ardour7-lua could not build the $kind session"
   grep -q "Error" "$work/$kind-session.log" && fail "the $kind session script failed"
   sed -i "s|<Locations/>|$range|" "$work/$kind/session.ardour"
   grep -q IsSessionRange "$work/$kind/session.ardour" || fail "no session range in the $kind session"
-  export_session "$kind"
+  retried "$work/$kind-export.log" "" ardour7-export -b float -o "$work/$kind.wav" "$work/$kind" session ||
+    fail "ardour7-export failed on the $kind session"
   sox "$work/$kind.wav" -t f32 "$work/$kind.f32" 2>/dev/null || fail "sox could not read the $kind export"
 done
 grep -Eqx "plug-in latency[[:space:]]+1536" "$work/plugin-session.log" || fail "Ardour does not read the plug-in's latency as 1536"
