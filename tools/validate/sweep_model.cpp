@@ -16,7 +16,11 @@ double BlocksPerStep(int32_t speed, double current) {
     }
 }
 
-double SweepTarget(double directionDeg) { return directionDeg < 90.0 ? directionDeg + 1.0 : -90.0; }
+double SweepTarget(double directionDeg) {
+    if (directionDeg >= 90.0) return -90.0;
+    // The effect clamps what the step asks for: 89.5 goes to 90, not 90.5.
+    return directionDeg + 1.0 > 90.0 ? 90.0 : directionDeg + 1.0;
+}
 
 void SweepModel::SpeedChanged(int32_t speed) {
     blocksPerStep_ = BlocksPerStep(speed, blocksPerStep_);

@@ -14,7 +14,8 @@ namespace kestrivox::validate {
 // (Medium), 5 (Fast); any other speed keeps `current`.
 double BlocksPerStep(int32_t speed, double current);
 
-// Where one step moves the source: one degree on, or from 90 back to -90.
+// Where one step moves the source: one degree on (at most to 90), or from 90
+// back to -90.
 double SweepTarget(double directionDeg);
 
 class SweepModel {
