@@ -1,6 +1,8 @@
 """Throughput of `kestrivox batch` at 1, 2, 4 and all cores: clip-seconds rendered per wall second, and the
 speed-up over one worker (near-linear scaling is the target). The same manifest of scene jobs runs at every
-worker count in this one process's runs, each forced to redo every job, the best of a few turns kept.
+worker count, each run forced to redo every job, the best of a few turns kept. Beside it, its peer: the
+same jobs split into N groups of `kestrivox scene` runs started side by side without the batch
+runner, which is what the machine itself gives N independent processes; the last column is batch / peer.
 
     KESTRIVOX_BUILD_DIR=build/x64 /usr/bin/python3 bench/batch_scaling.py [--quick]
 """
@@ -19,6 +21,21 @@ import numpy as np
 def write_wav(path, x, rate):
     import soundfile
     soundfile.write(path, x, rate, subtype="FLOAT")
+
+
+def independent_processes(tool, folder, jobs, n):
+    """Wall time of the jobs run as n groups of plain `kestrivox scene` calls, the groups side by side."""
+    groups = [list(range(j, jobs, n)) for j in range(n)]
+    start = time.perf_counter()
+    running = []
+    for group in groups:
+        # One Python-free chain per group: each job starts when the one before it ends.
+        command = " && ".join(f"'{tool}' scene '{folder}/scene{j}.json' '{folder}/peer{j}.wav' --quiet" for j in group)
+        running.append(subprocess.Popen(["/bin/sh", "-c", command]))
+    for p in running:
+        if p.wait() != 0:
+            raise RuntimeError("a peer run failed")
+    return time.perf_counter() - start
 
 
 def main():
@@ -45,10 +62,10 @@ def main():
         counts = sorted({1, 2, 4, cores} if not quick else {1, min(2, cores)})
         print(f"Batch throughput: {jobs} scene jobs of {seconds:g} s (16 microphones, 2 sources, pink noise), "
               f"{cores} cores usable")
-        print(" workers | clip-s per wall-s | speed-up | per worker")
+        print(" workers | clip-s per wall-s | speed-up | per worker | peer clip-s per wall-s | batch / peer")
         base = None
         for n in counts:
-            best = None
+            best = peer = None
             for _ in range(turns):
                 start = time.perf_counter()
                 done = subprocess.run([str(tool), "batch", str(folder / "jobs.csv"), "--jobs", str(n), "--force",
@@ -58,9 +75,12 @@ def main():
                     print(f"batch failed: {done.stdout}{done.stderr}")
                     return 1
                 best = wall if best is None else min(best, wall)
+                wall = independent_processes(tool, folder, jobs, n)
+                peer = wall if peer is None else min(peer, wall)
             throughput = jobs * seconds / best
             base = base or throughput
-            print(f" {n:7d} | {throughput:17.1f} | {throughput / base:8.2f} | {throughput / base / n:10.2f}")
+            print(f" {n:7d} | {throughput:17.1f} | {throughput / base:8.2f} | {throughput / base / n:10.2f} | "
+                  f"{jobs * seconds / peer:22.1f} | {peer / best:12.2f}")
     return 0
 
 
