@@ -4,6 +4,8 @@
 
 namespace kestrivox::fft {
 
+// Four values a line, as the table was printed.
+// clang-format off
 alignas(64) const double kBuiltinQuarterSine[kBuiltinSineEntries] = {
 0, 0.0061358846491544753, 0.012271538285719925, 0.01840672990580482,
     0.024541228522912288, 0.030674803176636626, 0.036807222941358832, 0.04293825693494082,
@@ -71,5 +73,6 @@ alignas(64) const double kBuiltinQuarterSine[kBuiltinSineEntries] = {
     0.99969881869620425, 0.9998305817958234, 0.9999247018391445, 0.99998117528260111,
     1,
 };
+// clang-format on
 
 }  // namespace kestrivox::fft
