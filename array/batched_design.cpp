@@ -117,7 +117,7 @@ void DesignSteeringFiltersBatched(double* const* filters, int32_t micCount, doub
     }
     if (count > 0) {
         DesignGroup(group, count, spacing, sinDirection, sampleRate, step, carry, spec, work, zeroPadded,
-                        engineScratch);
+                    engineScratch);
     }
 }
 

@@ -49,7 +49,8 @@ void CopySamples(double* dst, const double* src, int32_t count) {
         return;
     }
     const auto n = static_cast<std::size_t>(count);
-    const std::uintptr_t distance = (reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) & 4095u;
+    const std::uintptr_t distance =
+        (reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) & 4095u;
     if (distance != 0 && distance < AliasingWindowBytes) {
 #if defined(KESTRIVOX_HAVE_AVX2_TRIG)
         if (detail::UseVectorKernels()) {

@@ -23,15 +23,15 @@ void EmitBlockSamples(double* out, int64_t outPos, const double* micBlock, int32
 // The buffers of one block boundary. Filters are packed spectra of 2048
 // values; blocks hold the 1024 output samples of each microphone.
 struct BlockConvolution {
-    double* timeBuffer;            // 2048: previous block, then the block just completed
-    double* inputSpectrum;         // 2048: packed spectrum of timeBuffer
-    double* productBuffer;         // 2048: one microphone's product, then its inverse
-    double* const* micFilters;     // micCount filter spectra
-    double* const* micBlocks;      // micCount output blocks
+    double* timeBuffer;         // 2048: previous block, then the block just completed
+    double* inputSpectrum;      // 2048: packed spectrum of timeBuffer
+    double* productBuffer;      // 2048: one microphone's product, then its inverse
+    double* const* micFilters;  // micCount filter spectra
+    double* const* micBlocks;   // micCount output blocks
     int32_t micCount;
-    const RealFftSpec* spec;       // order 11, InverseByN
-    void* work;                    // the spec's work buffer
-    double* batchScratch;          // REAL_FFT_BATCH_SCRATCH_DOUBLES(11), or null: one microphone at a time
+    const RealFftSpec* spec;  // order 11, InverseByN
+    void* work;               // the spec's work buffer
+    double* batchScratch;     // REAL_FFT_BATCH_SCRATCH_DOUBLES(11), or null: one microphone at a time
 };
 
 // A 1024-sample block is complete in the second half of the time buffer:

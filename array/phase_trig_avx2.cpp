@@ -21,7 +21,7 @@ namespace kestrivox::array::detail {
 namespace {
 
 constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
-constexpr double PiOver2Part1 = 0x1.921fb50000000p+0;  // 26 significant bits
+constexpr double PiOver2Part1 = 0x1.921fb50000000p+0;   // 26 significant bits
 constexpr double PiOver2Part2 = 0x1.110b460000000p-26;  // 26 significant bits
 constexpr double PiOver2Part3 = 0x1.1a62630000000p-54;  // 26 significant bits
 constexpr double PiOver2Part4 = 0x1.8a2e03707344ap-81;  // the rest, to 2^-134
@@ -102,7 +102,8 @@ inline void CosSin4(__m256d x, __m256d& cosOut, __m256d& sinOut) {
     const __m256i quadrant = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(q));
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256d swap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(quadrant, one), one));
-    const __m256d sinSign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62));
+    const __m256d sinSign =
+        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62));
     const __m256d cosSign = _mm256_castsi256_pd(
         _mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(quadrant, one), _mm256_set1_epi64x(2)), 62));
     sinOut = _mm256_xor_pd(_mm256_blendv_pd(sinR, cosR, swap), sinSign);
@@ -247,8 +248,7 @@ inline void CosSinInterleaved(const __m256d (&x)[G], __m256d (&cosOut)[G], __m25
 
 }  // namespace
 
-void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double binSpacing,
-                           double radiansPerMetreHertz) {
+void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double binSpacing, double radiansPerMetreHertz) {
     const __m256d spacing = Set(binSpacing), rateV = Set(rate), radians = Set(radiansPerMetreHertz),
                   deltaV = Set(delta);
     // phi = k x binSpacing x rate x radiansPerMetreHertz x delta, left to right.

@@ -16,8 +16,7 @@ void CosSinPhasesAvx2(const double* phases, double* cosOut, double* sinOut, int3
 // H[2047] = cos(rate x radiansPerMetreHertz x 0.5 x delta). The phases go
 // through the kernel four at a time, k = 4j+1 .. 4j+4, the last group being
 // bins 1021 to 1023 and the bin-1024 phase, as CosSinPhases groups them.
-void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double binSpacing,
-                           double radiansPerMetreHertz);
+void FillDelaySpectrumAvx2(double* filter, double delta, double rate, double binSpacing, double radiansPerMetreHertz);
 
 }  // namespace kestrivox::array::detail
 

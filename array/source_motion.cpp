@@ -14,22 +14,19 @@ double ClampDirection(double degrees) {
 
 double DirectionRadians(double degrees) { return degrees * Pi / 180.0; }
 
-double SweepTarget(double directionDeg) { return directionDeg < DirectionMaxDeg ? directionDeg + 1.0 : DirectionMinDeg; }
+double SweepTarget(double directionDeg) {
+    return directionDeg < DirectionMaxDeg ? directionDeg + 1.0 : DirectionMinDeg;
+}
 
 bool SweepStepDue(int32_t motionSpeed, bool stepOwed) { return motionSpeed != SpeedNone && stepOwed; }
 
 double BlocksPerStepFor(int32_t motionSpeed, double current) {
     switch (motionSpeed) {
-        case SpeedNone:
-            return 0.0;
-        case SpeedSlow:
-            return 25.0;
-        case SpeedMedium:
-            return 13.0;
-        case SpeedFast:
-            return 5.0;
-        default:
-            return current;
+        case SpeedNone: return 0.0;
+        case SpeedSlow: return 25.0;
+        case SpeedMedium: return 13.0;
+        case SpeedFast: return 5.0;
+        default: return current;
     }
 }
 

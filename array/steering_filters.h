@@ -12,11 +12,11 @@
 
 namespace kestrivox::array {
 
-inline constexpr int32_t BlockLength = 1024;      // samples per convolution block
-inline constexpr int32_t TransformLength = 2048;  // points of every transform
-inline constexpr int32_t FilterTaps = 1024;       // taps kept of each response
-inline constexpr int32_t FilterCentre = 512;      // tap of a zero delay
-inline constexpr double BinSpacing = 0.00048828125;                    // 1 / 2048
+inline constexpr int32_t BlockLength = 1024;                         // samples per convolution block
+inline constexpr int32_t TransformLength = 2048;                     // points of every transform
+inline constexpr int32_t FilterTaps = 1024;                          // taps kept of each response
+inline constexpr int32_t FilterCentre = 512;                         // tap of a zero delay
+inline constexpr double BinSpacing = 0.00048828125;                  // 1 / 2048
 inline constexpr double RadiansPerMetreHertz = 0.01828101631416813;  // 2 pi / 343.7 m/s
 
 // Path difference of microphone `mic` in metres: sinDirection x (mic x spacing).

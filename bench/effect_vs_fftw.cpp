@@ -21,6 +21,7 @@
 // reports; it never fails because of a ratio. KESTRIVOX_MODULE names another
 // module file to load.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "array/block_copy.h"
 #include "bench/fftw_array_peer.h"
@@ -62,17 +61,17 @@ constexpr double kPi = 3.141592653589793;
 // The hosts' one rule ($KESTRIVOX_MODULE, then the build tree next to this
 // program); the module this benchmark was built with when that finds none.
 std::string ModulePath() {
-  const kestrivox::host::ModuleLocation where =
-      kestrivox::host::LocateModule(std::nullopt, kestrivox::host::ExecutableDirectory());
-  return where.found ? where.path : std::string(KESTRIVOX_MODULE_PATH);
+    const kestrivox::host::ModuleLocation where =
+        kestrivox::host::LocateModule(std::nullopt, kestrivox::host::ExecutableDirectory());
+    return where.found ? where.path : std::string(KESTRIVOX_MODULE_PATH);
 }
 
 std::vector<double> Noise(size_t count, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  std::vector<double> x(count);
-  for (double& v : x) v = dist(rng);
-  return x;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> x(count);
+    for (double& v : x) v = dist(rng);
+    return x;
 }
 
 // ---- the effect in the reference host -------------------------------------------
@@ -81,37 +80,37 @@ std::unique_ptr<ModuleLibrary> g_module;
 std::string g_moduleError;
 
 ModuleLibrary* Module() {
-  if (!g_module && g_moduleError.empty()) {
-    g_module = ModuleLibrary::Open(ModulePath(), g_moduleError);
-    if (!g_module && g_moduleError.empty()) g_moduleError = "could not open " + ModulePath();
-  }
-  return g_module.get();
+    if (!g_module && g_moduleError.empty()) {
+        g_module = ModuleLibrary::Open(ModulePath(), g_moduleError);
+        if (!g_module && g_moduleError.empty()) g_moduleError = "could not open " + ModulePath();
+    }
+    return g_module.get();
 }
 
 // One effect at a microphone count and sample rate, pins prepared, the log
 // off, so a Process or a property change does only the effect's own work.
 struct EffectSession {
-  ReferenceHost host;
-  bool ok = false;
-  std::string error;
+    ReferenceHost host;
+    bool ok = false;
+    std::string error;
 
-  EffectSession(int mics, int rate) {
-    ModuleLibrary* module = Module();
-    if (module == nullptr) {
-      error = g_moduleError;
-      return;
+    EffectSession(int mics, int rate) {
+        ModuleLibrary* module = Module();
+        if (module == nullptr) {
+            error = g_moduleError;
+            return;
+        }
+        host.SetInitialSampleRate(rate);
+        host.SetInitialFrameSize(kBlock);
+        if (!host.Load(*module, error)) return;
+        host.SetLogging(false);
+        host.SetPropertyInt(kPropMicCount, mics);
+        host.SetPropertyDouble(kPropDirection, kDirectionDeg);
+        host.PreparePins();
+        ok = host.micCount() == mics;
+        if (!ok) error = "the effect reports " + std::to_string(host.micCount()) + " microphones";
     }
-    host.SetInitialSampleRate(rate);
-    host.SetInitialFrameSize(kBlock);
-    if (!host.Load(*module, error)) return;
-    host.SetLogging(false);
-    host.SetPropertyInt(kPropMicCount, mics);
-    host.SetPropertyDouble(kPropDirection, kDirectionDeg);
-    host.PreparePins();
-    ok = host.micCount() == mics;
-    if (!ok) error = "the effect reports " + std::to_string(host.micCount()) + " microphones";
-  }
-  ~EffectSession() { host.Unload(); }
+    ~EffectSession() { host.Unload(); }
 };
 
 // Only the session in use is kept: 500 microphones hold some megabytes.
@@ -121,161 +120,164 @@ std::unique_ptr<FftwArrayPeer> g_peer;
 std::pair<int, int> g_peerKey;
 
 EffectSession& AcquireEffect(int mics, int rate) {
-  if (!g_effect || g_effectKey != std::make_pair(mics, rate)) {
-    g_effect.reset();
-    g_effect = std::make_unique<EffectSession>(mics, rate);
-    g_effectKey = {mics, rate};
-  }
-  return *g_effect;
+    if (!g_effect || g_effectKey != std::make_pair(mics, rate)) {
+        g_effect.reset();
+        g_effect = std::make_unique<EffectSession>(mics, rate);
+        g_effectKey = {mics, rate};
+    }
+    return *g_effect;
 }
 
 FftwArrayPeer& AcquirePeer(int mics, int rate) {
-  if (!g_peer || g_peerKey != std::make_pair(mics, rate)) {
-    g_peer.reset();
-    g_peer = std::make_unique<FftwArrayPeer>(mics);
-    g_peer->DesignFilters(kSpacing, kDirectionDeg * kPi / 180.0, rate);
-    g_peerKey = {mics, rate};
-  }
-  return *g_peer;
+    if (!g_peer || g_peerKey != std::make_pair(mics, rate)) {
+        g_peer.reset();
+        g_peer = std::make_unique<FftwArrayPeer>(mics);
+        g_peer->DesignFilters(kSpacing, kDirectionDeg * kPi / 180.0, rate);
+        g_peerKey = {mics, rate};
+    }
+    return *g_peer;
 }
 
 // ---- benchmarks ---------------------------------------------------------------------
 
 const std::vector<double>& BlockInput() {
-  static const std::vector<double> input = Noise(kBlock, 42);
-  return input;
+    static const std::vector<double> input = Noise(kBlock, 42);
+    return input;
 }
 
 void BenchProcessOurs(benchmark::State& state, int mics) {
-  EffectSession& s = AcquireEffect(mics, 48000);
-  if (!s.ok) {
-    state.SkipWithError(s.error.c_str());
-    return;
-  }
-  const double* input = BlockInput().data();
-  for (auto _ : state) {
-    s.host.Process(input, kBlock);
-    benchmark::ClobberMemory();
-  }
+    EffectSession& s = AcquireEffect(mics, 48000);
+    if (!s.ok) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    const double* input = BlockInput().data();
+    for (auto _ : state) {
+        s.host.Process(input, kBlock);
+        benchmark::ClobberMemory();
+    }
 }
 
 void BenchProcessFftw(benchmark::State& state, int mics) {
-  FftwArrayPeer& peer = AcquirePeer(mics, 48000);
-  const double* input = BlockInput().data();
-  for (auto _ : state) {
-    peer.ProcessBlock(input);
-    benchmark::ClobberMemory();
-  }
+    FftwArrayPeer& peer = AcquirePeer(mics, 48000);
+    const double* input = BlockInput().data();
+    for (auto _ : state) {
+        peer.ProcessBlock(input);
+        benchmark::ClobberMemory();
+    }
 }
 
 // One sweep step: the direction moves by a degree and back on alternate steps,
 // so every step changes it and the effect redesigns every filter.
 void BenchDesignOurs(benchmark::State& state, int rate) {
-  EffectSession& s = AcquireEffect(kDesignMics, rate);
-  if (!s.ok) {
-    state.SkipWithError(s.error.c_str());
-    return;
-  }
-  // Start from the direction the effect holds now (an earlier run of this
-  // benchmark left it at either value): setting the value it already has
-  // would redesign nothing.
-  double direction = s.host.GetPropertyDouble(kPropDirection);
-  for (auto _ : state) {
-    direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
-    s.host.SetPropertyDouble(kPropDirection, direction);
-    benchmark::ClobberMemory();
-  }
+    EffectSession& s = AcquireEffect(kDesignMics, rate);
+    if (!s.ok) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    // Start from the direction the effect holds now (an earlier run of this
+    // benchmark left it at either value): setting the value it already has
+    // would redesign nothing.
+    double direction = s.host.GetPropertyDouble(kPropDirection);
+    for (auto _ : state) {
+        direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
+        s.host.SetPropertyDouble(kPropDirection, direction);
+        benchmark::ClobberMemory();
+    }
 }
 
 void BenchDesignFftw(benchmark::State& state, int rate) {
-  FftwArrayPeer& peer = AcquirePeer(kDesignMics, rate);
-  double direction = kDirectionDeg;
-  for (auto _ : state) {
-    direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
-    peer.DesignFilters(kSpacing, direction * kPi / 180.0, rate);
-    benchmark::ClobberMemory();
-  }
+    FftwArrayPeer& peer = AcquirePeer(kDesignMics, rate);
+    double direction = kDirectionDeg;
+    for (auto _ : state) {
+        direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
+        peer.DesignFilters(kSpacing, direction * kPi / 180.0, rate);
+        benchmark::ClobberMemory();
+    }
 }
 
 // memcpy of one block (8 KiB) from a page-aligned source to a destination
 // `distance` bytes further on modulo 4096.
 void BenchCopy(benchmark::State& state, int distance) {
-  constexpr size_t kBytes = kBlock * sizeof(double);
-  void* raw = std::aligned_alloc(4096, 8 * 4096);
-  auto* base = static_cast<unsigned char*>(raw);
-  unsigned char* src = base;
-  unsigned char* dst = base + 3 * 4096 + distance;
-  std::memset(base, 1, 8 * 4096);
-  for (auto _ : state) {
-    std::memcpy(dst, src, kBytes);
-    benchmark::ClobberMemory();
-  }
-  std::free(raw);
+    constexpr size_t kBytes = kBlock * sizeof(double);
+    void* raw = std::aligned_alloc(4096, 8 * 4096);
+    auto* base = static_cast<unsigned char*>(raw);
+    unsigned char* src = base;
+    unsigned char* dst = base + 3 * 4096 + distance;
+    std::memset(base, 1, 8 * 4096);
+    for (auto _ : state) {
+        std::memcpy(dst, src, kBytes);
+        benchmark::ClobberMemory();
+    }
+    std::free(raw);
 }
 
 // The same block through the effect's own copy of samples (array/block_copy).
 void BenchEffectCopy(benchmark::State& state, int distance) {
-  void* raw = std::aligned_alloc(4096, 8 * 4096);
-  auto* base = static_cast<unsigned char*>(raw);
-  std::memset(base, 1, 8 * 4096);
-  const auto* src = reinterpret_cast<const double*>(base);
-  auto* dst = reinterpret_cast<double*>(base + 3 * 4096 + distance);
-  for (auto _ : state) {
-    kestrivox::array::CopySamples(dst, src, kBlock);
-    benchmark::ClobberMemory();
-  }
-  std::free(raw);
+    void* raw = std::aligned_alloc(4096, 8 * 4096);
+    auto* base = static_cast<unsigned char*>(raw);
+    std::memset(base, 1, 8 * 4096);
+    const auto* src = reinterpret_cast<const double*>(base);
+    auto* dst = reinterpret_cast<double*>(base + 3 * 4096 + distance);
+    for (auto _ : state) {
+        kestrivox::array::CopySamples(dst, src, kBlock);
+        benchmark::ClobberMemory();
+    }
+    std::free(raw);
 }
 
 // ---- results and tables -----------------------------------------------------------
 
 struct Result {
-  bool ok = false;
-  double ns = 0.0;
-  std::string error;
+    bool ok = false;
+    double ns = 0.0;
+    std::string error;
 };
 std::map<std::string, Result> g_results;
 
 class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so a log file stays plain text.
-  CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+public:
+    // Colours only on a terminal, so a log file stays plain text.
+    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      // The fastest repetition: on a shared machine the least disturbed one.
-      Result& r = g_results[run.run_name.function_name];
-      if (run.error_occurred) {
-        r.error = run.error_message;
-        continue;
-      }
-      const double ns = run.GetAdjustedRealTime();  // every benchmark here reports nanoseconds
-      if (!r.ok || ns < r.ns) r.ns = ns;
-      r.ok = true;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            // The fastest repetition: on a shared machine the least disturbed one.
+            Result& r = g_results[run.run_name.function_name];
+            if (run.error_occurred) {
+                r.error = run.error_message;
+                continue;
+            }
+            const double ns = run.GetAdjustedRealTime();  // every benchmark here reports nanoseconds
+            if (!r.ok || ns < r.ns) r.ns = ns;
+            r.ok = true;
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
 };
 
 const Result* Find(const std::string& name) {
-  const auto it = g_results.find(name);
-  return it == g_results.end() || !it->second.ok ? nullptr : &it->second;
+    const auto it = g_results.find(name);
+    return it == g_results.end() || !it->second.ok ? nullptr : &it->second;
 }
 
 std::string FormatNs(double ns) {
-  char buf[32];
-  if (ns < 1e4) std::snprintf(buf, sizeof buf, "%.1f ns", ns);
-  else if (ns < 1e7) std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
-  else std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
-  return buf;
+    char buf[32];
+    if (ns < 1e4)
+        std::snprintf(buf, sizeof buf, "%.1f ns", ns);
+    else if (ns < 1e7)
+        std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
+    else
+        std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+    return buf;
 }
 
 std::string ProcessName(bool ours, int mics) {
-  return std::string("Process/") + (ours ? "Ours" : "FFTW") + "/mics:" + std::to_string(mics);
+    return std::string("Process/") + (ours ? "Ours" : "FFTW") + "/mics:" + std::to_string(mics);
 }
 std::string DesignName(bool ours, int rate) {
-  return std::string("DesignFilters/") + (ours ? "Ours" : "FFTW") + "/mics:500/rate:" + std::to_string(rate);
+    return std::string("DesignFilters/") + (ours ? "Ours" : "FFTW") + "/mics:500/rate:" + std::to_string(rate);
 }
 std::string CopyName(int distance) { return "CopyBlock/memcpy/distance:" + std::to_string(distance); }
 std::string EffectCopyName(int distance) { return "CopyBlock/effect/distance:" + std::to_string(distance); }
@@ -283,150 +285,158 @@ std::string EffectCopyName(int distance) { return "CopyBlock/effect/distance:" +
 double BlockPeriodNs(int rate) { return 1e9 * kBlock / rate; }
 
 void PrintProcessTable() {
-  std::printf("\nTarget 3: Process, one 1024-sample block (ratio = ours / FFTW; x real time at 48 kHz, one core)\n");
-  std::printf("%5s | %11s %11s %6s | %12s %12s\n", "mics", "ours", "FFTW", "ratio", "ours x RT", "FFTW x RT");
-  for (int mics : kMicCounts) {
-    const Result* ours = Find(ProcessName(true, mics));
-    const Result* fftw = Find(ProcessName(false, mics));
-    if (ours == nullptr && fftw == nullptr) continue;
-    const double period = BlockPeriodNs(48000);
-    std::printf("%5d | %11s %11s ", mics, ours ? FormatNs(ours->ns).c_str() : "-",
-                fftw ? FormatNs(fftw->ns).c_str() : "-");
-    if (ours && fftw) std::printf("%6.2f |", ours->ns / fftw->ns);
-    else std::printf("%6s |", "skip");
-    std::printf(" %11.1fx %11.1fx\n", ours ? period / ours->ns : 0.0, fftw ? period / fftw->ns : 0.0);
-  }
+    std::printf("\nTarget 3: Process, one 1024-sample block (ratio = ours / FFTW; x real time at 48 kHz, one core)\n");
+    std::printf("%5s | %11s %11s %6s | %12s %12s\n", "mics", "ours", "FFTW", "ratio", "ours x RT", "FFTW x RT");
+    for (int mics : kMicCounts) {
+        const Result* ours = Find(ProcessName(true, mics));
+        const Result* fftw = Find(ProcessName(false, mics));
+        if (ours == nullptr && fftw == nullptr) continue;
+        const double period = BlockPeriodNs(48000);
+        std::printf("%5d | %11s %11s ", mics, ours ? FormatNs(ours->ns).c_str() : "-",
+                    fftw ? FormatNs(fftw->ns).c_str() : "-");
+        if (ours && fftw)
+            std::printf("%6.2f |", ours->ns / fftw->ns);
+        else
+            std::printf("%6s |", "skip");
+        std::printf(" %11.1fx %11.1fx\n", ours ? period / ours->ns : 0.0, fftw ? period / fftw->ns : 0.0);
+    }
 }
 
 void PrintDesignTable() {
-  std::printf("\nTarget 4: DesignFilters at 500 microphones, one sweep step through the host "
-              "(share = time / (1024 / rate); FFTW peer with scalar sin/cos)\n");
-  std::printf("%6s | %11s %11s %6s | %10s %10s\n", "rate", "ours", "FFTW", "ratio", "ours share", "FFTW share");
-  for (int rate : kRates) {
-    const Result* ours = Find(DesignName(true, rate));
-    const Result* fftw = Find(DesignName(false, rate));
-    if (ours == nullptr && fftw == nullptr) continue;
-    const double period = BlockPeriodNs(rate);
-    std::printf("%6d | %11s %11s ", rate, ours ? FormatNs(ours->ns).c_str() : "-",
-                fftw ? FormatNs(fftw->ns).c_str() : "-");
-    if (ours && fftw) std::printf("%6.2f |", ours->ns / fftw->ns);
-    else std::printf("%6s |", "skip");
-    std::printf(" %9.1f%% %9.1f%%\n", ours ? 100.0 * ours->ns / period : 0.0,
-                fftw ? 100.0 * fftw->ns / period : 0.0);
-  }
+    std::printf(
+        "\nTarget 4: DesignFilters at 500 microphones, one sweep step through the host "
+        "(share = time / (1024 / rate); FFTW peer with scalar sin/cos)\n");
+    std::printf("%6s | %11s %11s %6s | %10s %10s\n", "rate", "ours", "FFTW", "ratio", "ours share", "FFTW share");
+    for (int rate : kRates) {
+        const Result* ours = Find(DesignName(true, rate));
+        const Result* fftw = Find(DesignName(false, rate));
+        if (ours == nullptr && fftw == nullptr) continue;
+        const double period = BlockPeriodNs(rate);
+        std::printf("%6d | %11s %11s ", rate, ours ? FormatNs(ours->ns).c_str() : "-",
+                    fftw ? FormatNs(fftw->ns).c_str() : "-");
+        if (ours && fftw)
+            std::printf("%6.2f |", ours->ns / fftw->ns);
+        else
+            std::printf("%6s |", "skip");
+        std::printf(" %9.1f%% %9.1f%%\n", ours ? 100.0 * ours->ns / period : 0.0,
+                    fftw ? 100.0 * fftw->ns / period : 0.0);
+    }
 }
 
 const std::vector<int> kCopyDistances = {0, 8, 16, 24, 32, 40, 48, 64, 256, 2048, 4096 - 16};
 
 void PrintCopyTable() {
-  std::printf("\nCopies: one block (8 KiB), by (dst - src) mod 4096: memcpy, and the effect's copy of samples\n");
-  std::printf("%8s | %11s %8s | %11s %8s\n", "distance", "memcpy", "vs 2048", "effect", "vs 2048");
-  const Result* reference = Find(CopyName(2048));
-  for (int d : kCopyDistances) {
-    const Result* r = Find(CopyName(d));
-    const Result* e = Find(EffectCopyName(d));
-    if (r == nullptr && e == nullptr) continue;
-    std::printf("%8d | %11s %7.2fx | %11s %7.2fx\n", d, r ? FormatNs(r->ns).c_str() : "-",
-                r && reference ? r->ns / reference->ns : 0.0, e ? FormatNs(e->ns).c_str() : "-",
-                e && reference ? e->ns / reference->ns : 0.0);
-  }
+    std::printf("\nCopies: one block (8 KiB), by (dst - src) mod 4096: memcpy, and the effect's copy of samples\n");
+    std::printf("%8s | %11s %8s | %11s %8s\n", "distance", "memcpy", "vs 2048", "effect", "vs 2048");
+    const Result* reference = Find(CopyName(2048));
+    for (int d : kCopyDistances) {
+        const Result* r = Find(CopyName(d));
+        const Result* e = Find(EffectCopyName(d));
+        if (r == nullptr && e == nullptr) continue;
+        std::printf("%8d | %11s %7.2fx | %11s %7.2fx\n", d, r ? FormatNs(r->ns).c_str() : "-",
+                    r && reference ? r->ns / reference->ns : 0.0, e ? FormatNs(e->ns).c_str() : "-",
+                    e && reference ? e->ns / reference->ns : 0.0);
+    }
 }
 
 // Both sides must compute the same thing: after the same three input blocks
 // the effect's outputs (one block later) match the peer's up to rounding.
 void PrintAgreement() {
-  const int mics = 64;
-  EffectSession s(mics, 48000);
-  if (!s.ok) {
-    std::printf("\nagreement: the effect did not load (%s)\n", s.error.c_str());
-    return;
-  }
-  FftwArrayPeer peer(mics);
-  peer.DesignFilters(kSpacing, kDirectionDeg * kPi / 180.0, 48000);
-  const std::vector<double> input = Noise(4 * kBlock, 7);
-  s.host.Process(input.data(), kBlock);  // the effect emits block b during the call with block b + 1
-  double worst = 0.0, peak = 0.0;
-  for (int b = 0; b < 3; ++b) {
-    peer.ProcessBlock(input.data() + b * kBlock);
-    s.host.Process(input.data() + (b + 1) * kBlock, kBlock);
-    for (int m = 0; m < mics; ++m) {
-      const auto ours = s.host.MicOutput(m);
-      const std::vector<double>& theirs = peer.outputs()[static_cast<size_t>(m)];
-      for (int n = 0; n < kBlock; ++n) {
-        worst = std::max(worst, std::fabs(ours[static_cast<size_t>(n)] - theirs[static_cast<size_t>(n)]));
-        peak = std::max(peak, std::fabs(theirs[static_cast<size_t>(n)]));
-      }
+    const int mics = 64;
+    EffectSession s(mics, 48000);
+    if (!s.ok) {
+        std::printf("\nagreement: the effect did not load (%s)\n", s.error.c_str());
+        return;
     }
-  }
-  std::printf("\nAgreement at %d microphones over 3 blocks: max |ours - FFTW| = %.3g, peak |out| = %.3g\n", mics,
-              worst, peak);
+    FftwArrayPeer peer(mics);
+    peer.DesignFilters(kSpacing, kDirectionDeg * kPi / 180.0, 48000);
+    const std::vector<double> input = Noise(4 * kBlock, 7);
+    s.host.Process(input.data(), kBlock);  // the effect emits block b during the call with block b + 1
+    double worst = 0.0, peak = 0.0;
+    for (int b = 0; b < 3; ++b) {
+        peer.ProcessBlock(input.data() + b * kBlock);
+        s.host.Process(input.data() + (b + 1) * kBlock, kBlock);
+        for (int m = 0; m < mics; ++m) {
+            const auto ours = s.host.MicOutput(m);
+            const std::vector<double>& theirs = peer.outputs()[static_cast<size_t>(m)];
+            for (int n = 0; n < kBlock; ++n) {
+                worst = std::max(worst, std::fabs(ours[static_cast<size_t>(n)] - theirs[static_cast<size_t>(n)]));
+                peak = std::max(peak, std::fabs(theirs[static_cast<size_t>(n)]));
+            }
+        }
+    }
+    std::printf("\nAgreement at %d microphones over 3 blocks: max |ours - FFTW| = %.3g, peak |out| = %.3g\n", mics,
+                worst, peak);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK"); env != nullptr && env[0] != '\0' &&
-                                                               std::strcmp(env, "0") != 0) {
-    quick = true;
-  }
-  // Our own flags out (--svg= belongs to the FFT benchmark that bench/run starts too).
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-    else if (std::strncmp(argv[i], "--svg=", 6) == 0) continue;
-    else rest.push_back(argv[i]);
-  }
-
-  // Repetitions, interleaved at random with every other benchmark's, so a
-  // burst of load elsewhere on the machine does not fall on one side only;
-  // the tables take each benchmark's fastest repetition.
-  // Flags given on the command line win over these defaults.
-  auto given = [&rest](const char* flag) {
-    for (const char* arg : rest) {
-      if (std::strncmp(arg, flag, std::strlen(flag)) == 0) return true;
+    bool quick = false;
+    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
+        env != nullptr && env[0] != '\0' && std::strcmp(env, "0") != 0) {
+        quick = true;
     }
-    return false;
-  };
-  const bool userInterleaving = given("--benchmark_enable_random_interleaving");
-  const bool userRepetitions = given("--benchmark_repetitions");
-  const bool userMinTime = given("--benchmark_min_time");
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!userInterleaving) rest.push_back(interleave);
-  int restCount = static_cast<int>(rest.size());
-  benchmark::Initialize(&restCount, rest.data());
-  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
-  const int repetitions = quick ? 3 : 7;
-  auto add = [&](const std::string& name, auto fn, int arg) {
-    auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, arg);
-    b->Unit(benchmark::kNanosecond);
-    if (!userRepetitions) b->Repetitions(repetitions);
-    if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
-  };
-  for (int mics : kMicCounts) {
-    add(ProcessName(true, mics), BenchProcessOurs, mics);
-    add(ProcessName(false, mics), BenchProcessFftw, mics);
-  }
-  for (int rate : kRates) {
-    add(DesignName(true, rate), BenchDesignOurs, rate);
-    add(DesignName(false, rate), BenchDesignFftw, rate);
-  }
-  for (int d : kCopyDistances) {
-    add(CopyName(d), BenchCopy, d);
-    add(EffectCopyName(d), BenchEffectCopy, d);
-  }
+    // Our own flags out (--svg= belongs to the FFT benchmark that bench/run starts too).
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strncmp(argv[i], "--svg=", 6) == 0)
+            continue;
+        else
+            rest.push_back(argv[i]);
+    }
 
-  std::printf("module: %s\n", ModulePath().c_str());
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  g_effect.reset();
-  g_peer.reset();
+    // Repetitions, interleaved at random with every other benchmark's, so a
+    // burst of load elsewhere on the machine does not fall on one side only;
+    // the tables take each benchmark's fastest repetition.
+    // Flags given on the command line win over these defaults.
+    auto given = [&rest](const char* flag) {
+        for (const char* arg : rest) {
+            if (std::strncmp(arg, flag, std::strlen(flag)) == 0) return true;
+        }
+        return false;
+    };
+    const bool userInterleaving = given("--benchmark_enable_random_interleaving");
+    const bool userRepetitions = given("--benchmark_repetitions");
+    const bool userMinTime = given("--benchmark_min_time");
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!userInterleaving) rest.push_back(interleave);
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
+    const int repetitions = quick ? 3 : 7;
+    auto add = [&](const std::string& name, auto fn, int arg) {
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, arg);
+        b->Unit(benchmark::kNanosecond);
+        if (!userRepetitions) b->Repetitions(repetitions);
+        if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
+    };
+    for (int mics : kMicCounts) {
+        add(ProcessName(true, mics), BenchProcessOurs, mics);
+        add(ProcessName(false, mics), BenchProcessFftw, mics);
+    }
+    for (int rate : kRates) {
+        add(DesignName(true, rate), BenchDesignOurs, rate);
+        add(DesignName(false, rate), BenchDesignFftw, rate);
+    }
+    for (int d : kCopyDistances) {
+        add(CopyName(d), BenchCopy, d);
+        add(EffectCopyName(d), BenchEffectCopy, d);
+    }
 
-  PrintProcessTable();
-  PrintDesignTable();
-  PrintCopyTable();
-  PrintAgreement();
-  g_module.reset();
-  benchmark::Shutdown();
-  return 0;
+    std::printf("module: %s\n", ModulePath().c_str());
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_effect.reset();
+    g_peer.reset();
+
+    PrintProcessTable();
+    PrintDesignTable();
+    PrintCopyTable();
+    PrintAgreement();
+    g_module.reset();
+    benchmark::Shutdown();
+    return 0;
 }

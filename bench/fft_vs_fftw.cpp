@@ -18,6 +18,7 @@
 // decay into subnormals, which would.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <complex>
@@ -29,8 +30,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench/ratio_svg.h"
 #include "fft/real_fft.h"
@@ -54,251 +53,254 @@ const char* Name(Placement p) { return p == Placement::OutOfPlace ? "OutOfPlace"
 const char* Name(Engine e) { return e == Engine::Ours ? "Ours" : "FFTW"; }
 
 struct CaseKey {
-  int order;
-  Direction direction;
-  Placement placement;
-  bool operator==(const CaseKey&) const = default;
+    int order;
+    Direction direction;
+    Placement placement;
+    bool operator==(const CaseKey&) const = default;
 };
 
 // 64-byte-aligned doubles, released with the owner.
 struct AlignedDoubles {
-  explicit AlignedDoubles(size_t count)
-      : p(static_cast<double*>(std::aligned_alloc(64, (count * sizeof(double) + 63) / 64 * 64))) {}
-  ~AlignedDoubles() { std::free(p); }
-  AlignedDoubles(const AlignedDoubles&) = delete;
-  AlignedDoubles& operator=(const AlignedDoubles&) = delete;
-  double* p;
+    explicit AlignedDoubles(size_t count)
+        : p(static_cast<double*>(std::aligned_alloc(64, (count * sizeof(double) + 63) / 64 * 64))) {}
+    ~AlignedDoubles() { std::free(p); }
+    AlignedDoubles(const AlignedDoubles&) = delete;
+    AlignedDoubles& operator=(const AlignedDoubles&) = delete;
+    double* p;
 };
 
 void FillRandom(double* p, size_t count, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  for (size_t i = 0; i < count; ++i) p[i] = dist(rng);
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    for (size_t i = 0; i < count; ++i) p[i] = dist(rng);
 }
 
 // Buffers, our spec and work buffer, and FFTW's plan for one case. Ours and
 // FFTW's benchmark of a case run one after the other on the same instance;
 // only the current case is kept, so order 22 does not hold every size at once.
 class CaseResources {
- public:
-  explicit CaseResources(CaseKey key)
-      : key_(key), n_(size_t{1} << key.order), src_(n_ + 2), dst_(n_ + 2) {
-    ourStatus_ = RealFftInitAlloc(&spec_, key.order, NoScaling, 0);
-    if (ourStatus_ == FftOk) {
-      int32_t bytes = 0;
-      ourStatus_ = RealFftGetBufSize(spec_, &bytes);
-      if (bytes > 0) work_ = std::malloc(static_cast<size_t>(bytes));
+public:
+    explicit CaseResources(CaseKey key) : key_(key), n_(size_t{1} << key.order), src_(n_ + 2), dst_(n_ + 2) {
+        ourStatus_ = RealFftInitAlloc(&spec_, key.order, NoScaling, 0);
+        if (ourStatus_ == FftOk) {
+            int32_t bytes = 0;
+            ourStatus_ = RealFftGetBufSize(spec_, &bytes);
+            if (bytes > 0) work_ = std::malloc(static_cast<size_t>(bytes));
+        }
+        double* in = src_.p;
+        double* out = key.placement == Placement::InPlace ? src_.p : dst_.p;
+        auto* cin = reinterpret_cast<fftw_complex*>(in);
+        auto* cout = reinterpret_cast<fftw_complex*>(out);
+        const int n = static_cast<int>(n_);
+        if (key.direction == Direction::Forward) {
+            plan_ = fftw_plan_dft_r2c_1d(n, in, cout, FFTW_MEASURE);
+        } else {
+            const unsigned flags = FFTW_MEASURE | (key.placement == Placement::OutOfPlace ? FFTW_PRESERVE_INPUT : 0u);
+            plan_ = fftw_plan_dft_c2r_1d(n, cin, out, flags);
+        }
+        Refill();  // planning with FFTW_MEASURE overwrote the buffers
     }
-    double* in = src_.p;
-    double* out = key.placement == Placement::InPlace ? src_.p : dst_.p;
-    auto* cin = reinterpret_cast<fftw_complex*>(in);
-    auto* cout = reinterpret_cast<fftw_complex*>(out);
-    const int n = static_cast<int>(n_);
-    if (key.direction == Direction::Forward) {
-      plan_ = fftw_plan_dft_r2c_1d(n, in, cout, FFTW_MEASURE);
-    } else {
-      const unsigned flags = FFTW_MEASURE | (key.placement == Placement::OutOfPlace ? FFTW_PRESERVE_INPUT : 0u);
-      plan_ = fftw_plan_dft_c2r_1d(n, cin, out, flags);
+    ~CaseResources() {
+        if (plan_ != nullptr) fftw_destroy_plan(plan_);
+        if (spec_ != nullptr) RealFftFree(spec_);
+        std::free(work_);
     }
-    Refill();  // planning with FFTW_MEASURE overwrote the buffers
-  }
-  ~CaseResources() {
-    if (plan_ != nullptr) fftw_destroy_plan(plan_);
-    if (spec_ != nullptr) RealFftFree(spec_);
-    std::free(work_);
-  }
-  CaseResources(const CaseResources&) = delete;
-  CaseResources& operator=(const CaseResources&) = delete;
+    CaseResources(const CaseResources&) = delete;
+    CaseResources& operator=(const CaseResources&) = delete;
 
-  const CaseKey& key() const { return key_; }
-  FftStatus ourStatus() const { return ourStatus_; }
-  bool havePlan() const { return plan_ != nullptr; }
+    const CaseKey& key() const { return key_; }
+    FftStatus ourStatus() const { return ourStatus_; }
+    bool havePlan() const { return plan_ != nullptr; }
 
-  // Fresh input before each engine's run, so neither inherits the other's values.
-  void Refill() {
-    FillRandom(src_.p, n_ + 2, 12345 + static_cast<uint64_t>(key_.order));
-    std::memset(dst_.p, 0, (n_ + 2) * sizeof(double));
-  }
-
-  FftStatus RunOurs() {
-    const bool inPlace = key_.placement == Placement::InPlace;
-    if (key_.direction == Direction::Forward) {
-      return inPlace ? RealFftForwardInPlace(src_.p, spec_, work_) : RealFftForward(src_.p, dst_.p, spec_, work_);
+    // Fresh input before each engine's run, so neither inherits the other's values.
+    void Refill() {
+        FillRandom(src_.p, n_ + 2, 12345 + static_cast<uint64_t>(key_.order));
+        std::memset(dst_.p, 0, (n_ + 2) * sizeof(double));
     }
-    return inPlace ? RealFftInverseInPlace(src_.p, spec_, work_) : RealFftInverse(src_.p, dst_.p, spec_, work_);
-  }
-  void RunFftw() { fftw_execute(plan_); }
 
- private:
-  CaseKey key_;
-  size_t n_;
-  AlignedDoubles src_, dst_;
-  RealFftSpec* spec_ = nullptr;
-  void* work_ = nullptr;
-  FftStatus ourStatus_ = FftOk;
-  fftw_plan plan_ = nullptr;
+    FftStatus RunOurs() {
+        const bool inPlace = key_.placement == Placement::InPlace;
+        if (key_.direction == Direction::Forward) {
+            return inPlace ? RealFftForwardInPlace(src_.p, spec_, work_) : RealFftForward(src_.p, dst_.p, spec_, work_);
+        }
+        return inPlace ? RealFftInverseInPlace(src_.p, spec_, work_) : RealFftInverse(src_.p, dst_.p, spec_, work_);
+    }
+    void RunFftw() { fftw_execute(plan_); }
+
+private:
+    CaseKey key_;
+    size_t n_;
+    AlignedDoubles src_, dst_;
+    RealFftSpec* spec_ = nullptr;
+    void* work_ = nullptr;
+    FftStatus ourStatus_ = FftOk;
+    fftw_plan plan_ = nullptr;
 };
 
 std::unique_ptr<CaseResources> g_current;
 
 CaseResources& Acquire(CaseKey key) {
-  if (!g_current || !(g_current->key() == key)) {
-    g_current.reset();  // release the previous case first: large orders need the memory
-    g_current = std::make_unique<CaseResources>(key);
-  }
-  return *g_current;
+    if (!g_current || !(g_current->key() == key)) {
+        g_current.reset();  // release the previous case first: large orders need the memory
+        g_current = std::make_unique<CaseResources>(key);
+    }
+    return *g_current;
 }
 
 void BenchOurs(benchmark::State& state, CaseKey key) {
-  CaseResources& r = Acquire(key);
-  if (r.ourStatus() != FftOk) {
-    state.SkipWithError(("spec creation status " + std::to_string(r.ourStatus())).c_str());
-    return;
-  }
-  r.Refill();
-  const FftStatus status = r.RunOurs();
-  if (status != FftOk) {
-    state.SkipWithError(("transform status " + std::to_string(status)).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    r.RunOurs();
-    benchmark::ClobberMemory();
-  }
+    CaseResources& r = Acquire(key);
+    if (r.ourStatus() != FftOk) {
+        state.SkipWithError(("spec creation status " + std::to_string(r.ourStatus())).c_str());
+        return;
+    }
+    r.Refill();
+    const FftStatus status = r.RunOurs();
+    if (status != FftOk) {
+        state.SkipWithError(("transform status " + std::to_string(status)).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        r.RunOurs();
+        benchmark::ClobberMemory();
+    }
 }
 
 void BenchFftw(benchmark::State& state, CaseKey key) {
-  CaseResources& r = Acquire(key);
-  if (!r.havePlan()) {
-    state.SkipWithError("FFTW could not plan this case");
-    return;
-  }
-  r.Refill();
-  for (auto _ : state) {
-    r.RunFftw();
-    benchmark::ClobberMemory();
-  }
+    CaseResources& r = Acquire(key);
+    if (!r.havePlan()) {
+        state.SkipWithError("FFTW could not plan this case");
+        return;
+    }
+    r.Refill();
+    for (auto _ : state) {
+        r.RunFftw();
+        benchmark::ClobberMemory();
+    }
 }
 
 // Per-call times collected from the runs, by benchmark name.
 struct Result {
-  bool ok = false;
-  double ns = 0.0;
-  std::string error;
+    bool ok = false;
+    double ns = 0.0;
+    std::string error;
 };
 
 std::map<std::string, Result> g_results;
 
 std::string BenchName(CaseKey key, Engine engine) {
-  return std::string(Name(key.direction)) + "/" + Name(key.placement) + "/" + Name(engine) +
-         "/order:" + std::to_string(key.order);
+    return std::string(Name(key.direction)) + "/" + Name(key.placement) + "/" + Name(engine) +
+           "/order:" + std::to_string(key.order);
 }
 
 // Prints as the console reporter does and keeps each run's time per call.
 class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so a log file stays plain text.
-  CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+public:
+    // Colours only on a terminal, so a log file stays plain text.
+    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      // Each engine runs several turns per case; keep the fastest.
-      Result& r = g_results[run.run_name.function_name];
-      if (run.error_occurred) {
-        if (!r.ok) r.error = run.error_message;
-        continue;
-      }
-      const double ns = run.GetAdjustedRealTime();  // the unit is nanoseconds for every benchmark here
-      if (!r.ok || ns < r.ns) r.ns = ns;
-      r.ok = true;
-      r.error.clear();
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            // Each engine runs several turns per case; keep the fastest.
+            Result& r = g_results[run.run_name.function_name];
+            if (run.error_occurred) {
+                if (!r.ok) r.error = run.error_message;
+                continue;
+            }
+            const double ns = run.GetAdjustedRealTime();  // the unit is nanoseconds for every benchmark here
+            if (!r.ok || ns < r.ns) r.ns = ns;
+            r.ok = true;
+            r.error.clear();
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
 };
 
 const Result* Find(CaseKey key, Engine engine) {
-  const auto it = g_results.find(BenchName(key, engine));
-  return it == g_results.end() ? nullptr : &it->second;
+    const auto it = g_results.find(BenchName(key, engine));
+    return it == g_results.end() ? nullptr : &it->second;
 }
 
 std::string FormatNs(double ns) {
-  char buf[32];
-  if (ns < 1e4) std::snprintf(buf, sizeof buf, "%.1f ns", ns);
-  else if (ns < 1e7) std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
-  else std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
-  return buf;
+    char buf[32];
+    if (ns < 1e4)
+        std::snprintf(buf, sizeof buf, "%.1f ns", ns);
+    else if (ns < 1e7)
+        std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
+    else
+        std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+    return buf;
 }
 
 // One table per direction: order, then ours, FFTW and ratio for each placement.
 void PrintTables(const std::vector<int>& orders, std::vector<kestrivox::bench::RatioSeries>* plot) {
-  for (Direction d : {Direction::Forward, Direction::Inverse}) {
-    bool anyInDirection = false;
-    for (int order : orders) {
-      for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
-        for (Engine e : {Engine::Ours, Engine::Fftw}) anyInDirection = anyInDirection || Find({order, d, pl}, e);
-      }
-    }
-    if (!anyInDirection) continue;  // a --benchmark_filter left this direction out
-    std::printf("\n%s transform, time per call (ratio = ours / FFTW, below 1.00: ours faster)\n", Name(d));
-    std::printf("%5s | %11s %11s %6s | %11s %11s %6s\n", "order", "ours", "FFTW", "ratio", "ours", "FFTW", "ratio");
-    std::printf("%5s | %30s | %30s\n", "", "out of place", "in place");
-    std::vector<std::string> notes;
-    kestrivox::bench::RatioSeries series[2];
-    for (int p = 0; p < 2; ++p) {
-      series[p].label = std::string(d == Direction::Forward ? "forward" : "inverse") +
-                        (p == 0 ? ", out of place" : ", in place");
-    }
-    for (int order : orders) {
-      // Rows that a --benchmark_filter left out entirely are not printed.
-      bool anyRun = false;
-      for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
-        for (Engine e : {Engine::Ours, Engine::Fftw}) anyRun = anyRun || Find({order, d, pl}, e) != nullptr;
-      }
-      if (!anyRun) continue;
-      std::printf("%5d |", order);
-      for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
-        const CaseKey key{order, d, pl};
-        const Result* ours = Find(key, Engine::Ours);
-        const Result* fftw = Find(key, Engine::Fftw);
-        const bool bothOk = ours && fftw && ours->ok && fftw->ok;
-        if (!bothOk) {
-          std::printf(" %11s %11s %6s |", ours && ours->ok ? FormatNs(ours->ns).c_str() : "-",
-                      fftw && fftw->ok ? FormatNs(fftw->ns).c_str() : "-", "skip");
-          for (const Result* r : {ours, fftw}) {
-            if (r != nullptr && !r->ok) {
-              notes.push_back("order " + std::to_string(order) + ", " + Name(pl) + ": skipped (" +
-                              (r == ours ? "ours: " : "FFTW: ") + r->error + ")");
+    for (Direction d : {Direction::Forward, Direction::Inverse}) {
+        bool anyInDirection = false;
+        for (int order : orders) {
+            for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
+                for (Engine e : {Engine::Ours, Engine::Fftw})
+                    anyInDirection = anyInDirection || Find({order, d, pl}, e);
             }
-          }
-          continue;
         }
-        const double ratio = ours->ns / fftw->ns;
-        std::printf(" %11s %11s %6.2f |", FormatNs(ours->ns).c_str(), FormatNs(fftw->ns).c_str(), ratio);
-        series[pl == Placement::InPlace ? 1 : 0].points.emplace_back(order, ratio);
-      }
-      std::printf("\n");
+        if (!anyInDirection) continue;  // a --benchmark_filter left this direction out
+        std::printf("\n%s transform, time per call (ratio = ours / FFTW, below 1.00: ours faster)\n", Name(d));
+        std::printf("%5s | %11s %11s %6s | %11s %11s %6s\n", "order", "ours", "FFTW", "ratio", "ours", "FFTW", "ratio");
+        std::printf("%5s | %30s | %30s\n", "", "out of place", "in place");
+        std::vector<std::string> notes;
+        kestrivox::bench::RatioSeries series[2];
+        for (int p = 0; p < 2; ++p) {
+            series[p].label = std::string(d == Direction::Forward ? "forward" : "inverse") +
+                              (p == 0 ? ", out of place" : ", in place");
+        }
+        for (int order : orders) {
+            // Rows that a --benchmark_filter left out entirely are not printed.
+            bool anyRun = false;
+            for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
+                for (Engine e : {Engine::Ours, Engine::Fftw}) anyRun = anyRun || Find({order, d, pl}, e) != nullptr;
+            }
+            if (!anyRun) continue;
+            std::printf("%5d |", order);
+            for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
+                const CaseKey key{order, d, pl};
+                const Result* ours = Find(key, Engine::Ours);
+                const Result* fftw = Find(key, Engine::Fftw);
+                const bool bothOk = ours && fftw && ours->ok && fftw->ok;
+                if (!bothOk) {
+                    std::printf(" %11s %11s %6s |", ours && ours->ok ? FormatNs(ours->ns).c_str() : "-",
+                                fftw && fftw->ok ? FormatNs(fftw->ns).c_str() : "-", "skip");
+                    for (const Result* r : {ours, fftw}) {
+                        if (r != nullptr && !r->ok) {
+                            notes.push_back("order " + std::to_string(order) + ", " + Name(pl) + ": skipped (" +
+                                            (r == ours ? "ours: " : "FFTW: ") + r->error + ")");
+                        }
+                    }
+                    continue;
+                }
+                const double ratio = ours->ns / fftw->ns;
+                std::printf(" %11s %11s %6.2f |", FormatNs(ours->ns).c_str(), FormatNs(fftw->ns).c_str(), ratio);
+                series[pl == Placement::InPlace ? 1 : 0].points.emplace_back(order, ratio);
+            }
+            std::printf("\n");
+        }
+        for (const std::string& note : notes) std::printf("  note: %s\n", note.c_str());
+        plot->push_back(series[0]);
+        plot->push_back(series[1]);
     }
-    for (const std::string& note : notes) std::printf("  note: %s\n", note.c_str());
-    plot->push_back(series[0]);
-    plot->push_back(series[1]);
-  }
 }
 
 // Error and reference energy, sum |got - ref|^2 and sum |ref|^2 over bins 0 .. N/2.
 struct ErrorEnergy {
-  long double err = 0.0L, norm = 0.0L;
-  double RelativeRms() const { return static_cast<double>(std::sqrt(err / norm)); }
+    long double err = 0.0L, norm = 0.0L;
+    double RelativeRms() const { return static_cast<double>(std::sqrt(err / norm)); }
 };
 
 template <typename GetBin>
 void AddError(const std::vector<std::complex<long double>>& ref, GetBin bin, ErrorEnergy* e) {
-  for (size_t k = 0; k < ref.size(); ++k) {
-    const std::complex<long double> d = bin(k) - ref[k];
-    e->err += std::norm(d);
-    e->norm += std::norm(ref[k]);
-  }
+    for (size_t k = 0; k < ref.size(); ++k) {
+        const std::complex<long double> d = bin(k) - ref[k];
+        e->err += std::norm(d);
+        e->norm += std::norm(ref[k]);
+    }
 }
 
 // Random inputs per order in the accuracy report: at the small orders one
@@ -309,123 +311,130 @@ int AccuracyInputs(int order) { return order <= 12 ? 32 : order <= 16 ? 8 : 2; }
 
 // Relative rms error of both forward transforms against the long-double FFT.
 void PrintAccuracy(const std::vector<int>& orders) {
-  std::printf("\nForward transform accuracy: relative rms error against a long-double FFT, random input in [-1, 1)"
-              " (pooled over 32 inputs per order up to 12, 8 up to 16, 2 above)\n");
-  std::printf("%5s | %12s %12s %7s\n", "order", "ours", "FFTW", "ratio");
-  for (int order : orders) {
-    const size_t n = size_t{1} << order;
-    AlignedDoubles in(n + 2), out(n + 2);
-    fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in.p, reinterpret_cast<fftw_complex*>(out.p),
-                                          FFTW_MEASURE);
-    RealFftSpec* spec = nullptr;
-    FftStatus status = RealFftInitAlloc(&spec, order, NoScaling, 0);
-    ErrorEnergy fftwError, oursError;
-    std::vector<double> x(n);
-    for (int input = 0; input < AccuracyInputs(order); ++input) {
-      FillRandom(x.data(), n, 777 + static_cast<uint64_t>(order) + 1000 * static_cast<uint64_t>(input));
-      const auto ref = LongDoubleRealSpectrum(x);
+    std::printf(
+        "\nForward transform accuracy: relative rms error against a long-double FFT, random input in [-1, 1)"
+        " (pooled over 32 inputs per order up to 12, 8 up to 16, 2 above)\n");
+    std::printf("%5s | %12s %12s %7s\n", "order", "ours", "FFTW", "ratio");
+    for (int order : orders) {
+        const size_t n = size_t{1} << order;
+        AlignedDoubles in(n + 2), out(n + 2);
+        fftw_plan plan =
+            fftw_plan_dft_r2c_1d(static_cast<int>(n), in.p, reinterpret_cast<fftw_complex*>(out.p), FFTW_MEASURE);
+        RealFftSpec* spec = nullptr;
+        FftStatus status = RealFftInitAlloc(&spec, order, NoScaling, 0);
+        ErrorEnergy fftwError, oursError;
+        std::vector<double> x(n);
+        for (int input = 0; input < AccuracyInputs(order); ++input) {
+            FillRandom(x.data(), n, 777 + static_cast<uint64_t>(order) + 1000 * static_cast<uint64_t>(input));
+            const auto ref = LongDoubleRealSpectrum(x);
 
-      std::memcpy(in.p, x.data(), n * sizeof(double));
-      fftw_execute(plan);
-      AddError(ref, [&](size_t k) { return std::complex<long double>(out.p[2 * k], out.p[2 * k + 1]); },
-               &fftwError);
+            std::memcpy(in.p, x.data(), n * sizeof(double));
+            fftw_execute(plan);
+            AddError(
+                ref, [&](size_t k) { return std::complex<long double>(out.p[2 * k], out.p[2 * k + 1]); }, &fftwError);
 
-      if (status != FftOk) continue;
-      std::memcpy(in.p, x.data(), n * sizeof(double));
-      status = RealFftForward(in.p, out.p, spec, nullptr);
-      if (status != FftOk) continue;
-      // Packed layout: R0, R1, I1, ..., R(N/2-1), I(N/2-1), R(N/2).
-      const double* p = out.p;
-      AddError(ref, [&](size_t k) {
-        if (k == 0) return std::complex<long double>(p[0], 0.0L);
-        if (k == n / 2) return std::complex<long double>(p[n - 1], 0.0L);
-        return std::complex<long double>(p[2 * k - 1], p[2 * k]);
-      }, &oursError);
+            if (status != FftOk) continue;
+            std::memcpy(in.p, x.data(), n * sizeof(double));
+            status = RealFftForward(in.p, out.p, spec, nullptr);
+            if (status != FftOk) continue;
+            // Packed layout: R0, R1, I1, ..., R(N/2-1), I(N/2-1), R(N/2).
+            const double* p = out.p;
+            AddError(
+                ref,
+                [&](size_t k) {
+                    if (k == 0) return std::complex<long double>(p[0], 0.0L);
+                    if (k == n / 2) return std::complex<long double>(p[n - 1], 0.0L);
+                    return std::complex<long double>(p[2 * k - 1], p[2 * k]);
+                },
+                &oursError);
+        }
+        fftw_destroy_plan(plan);
+        if (spec != nullptr) RealFftFree(spec);
+        const double fftwErr = fftwError.RelativeRms();
+        if (status != FftOk) {
+            std::printf("%5d | %12s %12.3e %7s  (ours: status %d)\n", order, "-", fftwErr, "skip", status);
+            continue;
+        }
+        const double oursErr = oursError.RelativeRms();
+        std::printf("%5d | %12.3e %12.3e %7.2f\n", order, oursErr, fftwErr, oursErr / fftwErr);
     }
-    fftw_destroy_plan(plan);
-    if (spec != nullptr) RealFftFree(spec);
-    const double fftwErr = fftwError.RelativeRms();
-    if (status != FftOk) {
-      std::printf("%5d | %12s %12.3e %7s  (ours: status %d)\n", order, "-", fftwErr, "skip", status);
-      continue;
-    }
-    const double oursErr = oursError.RelativeRms();
-    std::printf("%5d | %12.3e %12.3e %7.2f\n", order, oursErr, fftwErr, oursErr / fftwErr);
-  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  std::string svgPath;
-  if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK"); env != nullptr && std::strcmp(env, "0") != 0 &&
-                                                               env[0] != '\0') {
-    quick = true;
-  }
-  // Take our own flags out; the rest goes to Google Benchmark.
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) {
-      quick = true;
-    } else if (std::strncmp(argv[i], "--svg=", 6) == 0) {
-      svgPath = argv[i] + 6;
-    } else {
-      rest.push_back(argv[i]);
+    bool quick = false;
+    std::string svgPath;
+    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
+        env != nullptr && std::strcmp(env, "0") != 0 && env[0] != '\0') {
+        quick = true;
     }
-  }
-  // A --benchmark_min_time on the command line wins over ours (Initialize takes it out of rest).
-  bool userMinTime = false;
-  for (const char* arg : rest) userMinTime = userMinTime || std::strncmp(arg, "--benchmark_min_time", 20) == 0;
-  int restCount = static_cast<int>(rest.size());
-  benchmark::Initialize(&restCount, rest.data());
-  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
-
-  const int turns = quick ? 3 : 5;
-
-  std::vector<int> orders = kQuickOrders;
-  if (!quick) {
-    orders.clear();
-    for (int o = 0; o <= kMaxOrder; ++o) orders.push_back(o);
-  }
-  for (Direction d : {Direction::Forward, Direction::Inverse}) {
-    for (Placement p : {Placement::OutOfPlace, Placement::InPlace}) {
-      for (int order : orders) {
-        const CaseKey key{order, d, p};
-        // Ours and FFTW take turns several times on the same case (so its
-        // plan is made once), and the tables keep each one's fastest turn: on
-        // a shared machine a burst of load then falls on one turn, not on
-        // one engine's only figure.
-        for (int turn = 0; turn < turns; ++turn) {
-          for (Engine e : {Engine::Ours, Engine::Fftw}) {
-            const std::string name = BenchName(key, e);
-            auto* b = benchmark::RegisterBenchmark(name.c_str(), e == Engine::Ours ? BenchOurs : BenchFftw, key);
-            b->Unit(benchmark::kNanosecond);
-            if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
-          }
+    // Take our own flags out; the rest goes to Google Benchmark.
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (std::strncmp(argv[i], "--svg=", 6) == 0) {
+            svgPath = argv[i] + 6;
+        } else {
+            rest.push_back(argv[i]);
         }
-      }
     }
-  }
+    // A --benchmark_min_time on the command line wins over ours (Initialize takes it out of rest).
+    bool userMinTime = false;
+    for (const char* arg : rest) userMinTime = userMinTime || std::strncmp(arg, "--benchmark_min_time", 20) == 0;
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
 
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  g_current.reset();
+    const int turns = quick ? 3 : 5;
 
-  std::vector<kestrivox::bench::RatioSeries> plot;
-  PrintTables(orders, &plot);
+    std::vector<int> orders = kQuickOrders;
+    if (!quick) {
+        orders.clear();
+        for (int o = 0; o <= kMaxOrder; ++o) orders.push_back(o);
+    }
+    for (Direction d : {Direction::Forward, Direction::Inverse}) {
+        for (Placement p : {Placement::OutOfPlace, Placement::InPlace}) {
+            for (int order : orders) {
+                const CaseKey key{order, d, p};
+                // Ours and FFTW take turns several times on the same case (so its
+                // plan is made once), and the tables keep each one's fastest turn: on
+                // a shared machine a burst of load then falls on one turn, not on
+                // one engine's only figure.
+                for (int turn = 0; turn < turns; ++turn) {
+                    for (Engine e : {Engine::Ours, Engine::Fftw}) {
+                        const std::string name = BenchName(key, e);
+                        auto* b =
+                            benchmark::RegisterBenchmark(name.c_str(), e == Engine::Ours ? BenchOurs : BenchFftw, key);
+                        b->Unit(benchmark::kNanosecond);
+                        if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
+                    }
+                }
+            }
+        }
+    }
 
-  std::vector<int> accuracyOrders = kQuickAccuracyOrders;
-  if (!quick) {
-    accuracyOrders.clear();
-    for (int o = kAccuracyMinOrder; o <= kAccuracyMaxOrder; ++o) accuracyOrders.push_back(o);
-  }
-  PrintAccuracy(accuracyOrders);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_current.reset();
 
-  if (!svgPath.empty()) {
-    if (kestrivox::bench::WriteRatioSvg(svgPath, plot)) std::printf("\nratio plot written to %s\n", svgPath.c_str());
-    else std::printf("\nnote: could not write the ratio plot to %s\n", svgPath.c_str());
-  }
-  benchmark::Shutdown();
-  return 0;
+    std::vector<kestrivox::bench::RatioSeries> plot;
+    PrintTables(orders, &plot);
+
+    std::vector<int> accuracyOrders = kQuickAccuracyOrders;
+    if (!quick) {
+        accuracyOrders.clear();
+        for (int o = kAccuracyMinOrder; o <= kAccuracyMaxOrder; ++o) accuracyOrders.push_back(o);
+    }
+    PrintAccuracy(accuracyOrders);
+
+    if (!svgPath.empty()) {
+        if (kestrivox::bench::WriteRatioSvg(svgPath, plot))
+            std::printf("\nratio plot written to %s\n", svgPath.c_str());
+        else
+            std::printf("\nnote: could not write the ratio plot to %s\n", svgPath.c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
 }

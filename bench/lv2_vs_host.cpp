@@ -41,154 +41,159 @@ constexpr float kDirectionDeg = 30.0f;
 const std::string kBundle = KESTRIVOX_LV2_BUNDLE_DIR "/";
 
 std::vector<float> Noise(size_t count) {
-  std::mt19937_64 rng(42);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-  std::vector<float> x(count);
-  for (float& v : x) v = dist(rng);
-  return x;
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(count);
+    for (float& v : x) v = dist(rng);
+    return x;
 }
 
 // ---- the plug-in, as an LV2 host runs it ------------------------------------------
 
 struct PluginSession {
-  const LV2_Descriptor* descriptor = nullptr;
-  LV2_Handle handle = nullptr;
-  float direction = kDirectionDeg, spacing = kSpacing, sweep = 0.0f, current = 0.0f, alias = 0.0f, latency = 0.0f;
-  std::vector<float> input = Noise(kBlock);
-  std::vector<std::vector<float>> mics;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle handle = nullptr;
+    float direction = kDirectionDeg, spacing = kSpacing, sweep = 0.0f, current = 0.0f, alias = 0.0f, latency = 0.0f;
+    std::vector<float> input = Noise(kBlock);
+    std::vector<std::vector<float>> mics;
 
-  explicit PluginSession(int count) {
-    void* library = ::dlopen((kBundle + lv2::AdapterFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = library ? reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(::dlsym(library, "lv2_descriptor"))
-                         : nullptr;
-    for (uint32_t i = 0; entry != nullptr && entry(i) != nullptr; ++i)
-      if (lv2::PluginUri(count) == entry(i)->URI) descriptor = entry(i);
-    if (descriptor == nullptr) return;
-    const LV2_Feature* none[] = {nullptr};
-    handle = descriptor->instantiate(descriptor, 48000.0, kBundle.c_str(), none);
-    if (handle == nullptr) return;
-    mics.assign(static_cast<size_t>(count), std::vector<float>(kBlock));
-    float* controls[] = {&direction, &spacing, &sweep, &current, &alias, &latency};
-    for (uint32_t port = 0; port < 6; ++port) descriptor->connect_port(handle, port, controls[port]);
-    descriptor->connect_port(handle, lv2::PortInput, input.data());
-    for (int m = 0; m < count; ++m)
-      descriptor->connect_port(handle, lv2::PortFirstMic + static_cast<uint32_t>(m), mics[static_cast<size_t>(m)].data());
-    descriptor->activate(handle);
-  }
-  ~PluginSession() {
-    if (handle != nullptr) descriptor->cleanup(handle);
-  }
+    explicit PluginSession(int count) {
+        void* library = ::dlopen((kBundle + lv2::AdapterFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto entry = library ? reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(::dlsym(library, "lv2_descriptor"))
+                             : nullptr;
+        for (uint32_t i = 0; entry != nullptr && entry(i) != nullptr; ++i)
+            if (lv2::PluginUri(count) == entry(i)->URI) descriptor = entry(i);
+        if (descriptor == nullptr) return;
+        const LV2_Feature* none[] = {nullptr};
+        handle = descriptor->instantiate(descriptor, 48000.0, kBundle.c_str(), none);
+        if (handle == nullptr) return;
+        mics.assign(static_cast<size_t>(count), std::vector<float>(kBlock));
+        float* controls[] = {&direction, &spacing, &sweep, &current, &alias, &latency};
+        for (uint32_t port = 0; port < 6; ++port) descriptor->connect_port(handle, port, controls[port]);
+        descriptor->connect_port(handle, lv2::PortInput, input.data());
+        for (int m = 0; m < count; ++m)
+            descriptor->connect_port(handle, lv2::PortFirstMic + static_cast<uint32_t>(m),
+                                     mics[static_cast<size_t>(m)].data());
+        descriptor->activate(handle);
+    }
+    ~PluginSession() {
+        if (handle != nullptr) descriptor->cleanup(handle);
+    }
 };
 
 // ---- the module alone in the reference host ---------------------------------------
 
 struct HostSession {
-  std::unique_ptr<ModuleLibrary> module;
-  ReferenceHost host;
-  std::vector<double> input;
-  bool ok = false;
+    std::unique_ptr<ModuleLibrary> module;
+    ReferenceHost host;
+    std::vector<double> input;
+    bool ok = false;
 
-  explicit HostSession(int count) {
-    std::string error;
-    module = ModuleLibrary::Open(kBundle + "kestrivox.so", error);
-    if (module == nullptr) return;
-    host.SetInitialFrameSize(kBlock);
-    if (!host.Load(*module, error)) return;
-    host.DeclareProperties();
-    lv2::EffectPanel panel;
-    if (!lv2::FindPanel(host, panel, error)) return;
-    host.SetLogging(false);
-    host.SetPropertyInt(panel.mics, count);
-    host.SetPropertyDouble(panel.spacing, static_cast<double>(kSpacing));
-    host.SetPropertyDouble(panel.direction, static_cast<double>(kDirectionDeg));
-    host.PreparePins();
-    for (float v : Noise(kBlock)) input.push_back(v);
-    ok = host.micCount() == count;
-  }
-  ~HostSession() { host.Unload(); }
+    explicit HostSession(int count) {
+        std::string error;
+        module = ModuleLibrary::Open(kBundle + "kestrivox.so", error);
+        if (module == nullptr) return;
+        host.SetInitialFrameSize(kBlock);
+        if (!host.Load(*module, error)) return;
+        host.DeclareProperties();
+        lv2::EffectPanel panel;
+        if (!lv2::FindPanel(host, panel, error)) return;
+        host.SetLogging(false);
+        host.SetPropertyInt(panel.mics, count);
+        host.SetPropertyDouble(panel.spacing, static_cast<double>(kSpacing));
+        host.SetPropertyDouble(panel.direction, static_cast<double>(kDirectionDeg));
+        host.PreparePins();
+        for (float v : Noise(kBlock)) input.push_back(v);
+        ok = host.micCount() == count;
+    }
+    ~HostSession() { host.Unload(); }
 };
 
 void BenchPlugin(benchmark::State& state, int count) {
-  PluginSession s(count);
-  if (s.handle == nullptr) {
-    state.SkipWithError("the plug-in did not instantiate");
-    return;
-  }
-  for (auto _ : state) {
-    s.descriptor->run(s.handle, kBlock);
-    benchmark::ClobberMemory();
-  }
+    PluginSession s(count);
+    if (s.handle == nullptr) {
+        state.SkipWithError("the plug-in did not instantiate");
+        return;
+    }
+    for (auto _ : state) {
+        s.descriptor->run(s.handle, kBlock);
+        benchmark::ClobberMemory();
+    }
 }
 
 void BenchHost(benchmark::State& state, int count) {
-  HostSession s(count);
-  if (!s.ok) {
-    state.SkipWithError("the module did not load");
-    return;
-  }
-  for (auto _ : state) {
-    s.host.Process(s.input.data(), kBlock);
-    benchmark::ClobberMemory();
-  }
+    HostSession s(count);
+    if (!s.ok) {
+        state.SkipWithError("the module did not load");
+        return;
+    }
+    for (auto _ : state) {
+        s.host.Process(s.input.data(), kBlock);
+        benchmark::ClobberMemory();
+    }
 }
 
 std::map<std::string, double> g_fastest;
 
 class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime();
-      auto [it, fresh] = g_fastest.emplace(run.run_name.function_name, ns);
-      if (!fresh && ns < it->second) it->second = ns;
+public:
+    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double ns = run.GetAdjustedRealTime();
+            auto [it, fresh] = g_fastest.emplace(run.run_name.function_name, ns);
+            if (!fresh && ns < it->second) it->second = ns;
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
 };
 
 std::string Name(bool plugin, int count) {
-  return std::string(plugin ? "Lv2Run" : "HostProcess") + "/mics:" + std::to_string(count);
+    return std::string(plugin ? "Lv2Run" : "HostProcess") + "/mics:" + std::to_string(count);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK"); env != nullptr && env[0] != '\0' &&
-                                                               std::strcmp(env, "0") != 0)
-    quick = true;
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-    else if (std::strncmp(argv[i], "--svg=", 6) != 0) rest.push_back(argv[i]);
-  }
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  rest.push_back(interleave);
-  int restCount = static_cast<int>(rest.size());
-  benchmark::Initialize(&restCount, rest.data());
-  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
-  ::unsetenv("KESTRIVOX_MODULE");  // both sides load the bundle's module
-  for (int count : kMicCounts)
-    for (bool plugin : {true, false}) {
-      auto* b = benchmark::RegisterBenchmark(Name(plugin, count).c_str(), plugin ? BenchPlugin : BenchHost, count);
-      b->Unit(benchmark::kNanosecond)->Repetitions(quick ? 3 : 7)->MinTime(quick ? 0.01 : 0.1);
+    bool quick = false;
+    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
+        env != nullptr && env[0] != '\0' && std::strcmp(env, "0") != 0)
+        quick = true;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strncmp(argv[i], "--svg=", 6) != 0)
+            rest.push_back(argv[i]);
     }
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    rest.push_back(interleave);
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
+    ::unsetenv("KESTRIVOX_MODULE");  // both sides load the bundle's module
+    for (int count : kMicCounts)
+        for (bool plugin : {true, false}) {
+            auto* b =
+                benchmark::RegisterBenchmark(Name(plugin, count).c_str(), plugin ? BenchPlugin : BenchHost, count);
+            b->Unit(benchmark::kNanosecond)->Repetitions(quick ? 3 : 7)->MinTime(quick ? 0.01 : 0.1);
+        }
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nLV2 run(1024) against the module's Process in the reference host (ratio = LV2 / host; "
-              "x real time at 48 kHz, one core)\n");
-  std::printf("%5s | %11s %11s %6s | %10s %10s\n", "mics", "LV2 run", "host", "ratio", "LV2 x RT", "host x RT");
-  const double period = 1e9 * kBlock / 48000.0;
-  for (int count : kMicCounts) {
-    auto plugin = g_fastest.find(Name(true, count));
-    auto host = g_fastest.find(Name(false, count));
-    if (plugin == g_fastest.end() || host == g_fastest.end()) continue;
-    std::printf("%5d | %8.2f us %8.2f us %6.2f | %9.1fx %9.1fx\n", count, plugin->second / 1e3, host->second / 1e3,
-                plugin->second / host->second, period / plugin->second, period / host->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+    std::printf(
+        "\nLV2 run(1024) against the module's Process in the reference host (ratio = LV2 / host; "
+        "x real time at 48 kHz, one core)\n");
+    std::printf("%5s | %11s %11s %6s | %10s %10s\n", "mics", "LV2 run", "host", "ratio", "LV2 x RT", "host x RT");
+    const double period = 1e9 * kBlock / 48000.0;
+    for (int count : kMicCounts) {
+        auto plugin = g_fastest.find(Name(true, count));
+        auto host = g_fastest.find(Name(false, count));
+        if (plugin == g_fastest.end() || host == g_fastest.end()) continue;
+        std::printf("%5d | %8.2f us %8.2f us %6.2f | %9.1fx %9.1fx\n", count, plugin->second / 1e3, host->second / 1e3,
+                    plugin->second / host->second, period / plugin->second, period / host->second);
+    }
+    benchmark::Shutdown();
+    return 0;
 }

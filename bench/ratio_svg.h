@@ -9,8 +9,8 @@
 namespace kestrivox::bench {
 
 struct RatioSeries {
-  std::string label;                          // legend text, e.g. "forward, out of place"
-  std::vector<std::pair<int, double>> points; // (order, ratio); skipped orders are simply absent
+    std::string label;                           // legend text, e.g. "forward, out of place"
+    std::vector<std::pair<int, double>> points;  // (order, ratio); skipped orders are simply absent
 };
 
 // Writes the plot to `path`; false when the file cannot be written.

@@ -13,6 +13,7 @@
 // reports; it never fails because of a ratio. KESTRIVOX_MODULE names another
 // module file to load.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +24,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "host/module_library.h"
 #include "host/split_array.h"
@@ -41,10 +40,10 @@ constexpr int32_t kBlock = 1024;
 constexpr int32_t kRate = 48000;
 
 struct Case {
-  const char* name;
-  int32_t mics;
-  double spacing;
-  double direction;
+    const char* name;
+    int32_t mics;
+    double spacing;
+    double direction;
 };
 
 // Arrays beyond the window; each is compared with the same count broadside.
@@ -56,17 +55,17 @@ const Case kCases[] = {
 };
 
 std::string ModulePath() {
-  if (const char* env = std::getenv("KESTRIVOX_MODULE"); env != nullptr && env[0] != '\0') return env;
-  return KESTRIVOX_MODULE_PATH;
+    if (const char* env = std::getenv("KESTRIVOX_MODULE"); env != nullptr && env[0] != '\0') return env;
+    return KESTRIVOX_MODULE_PATH;
 }
 
 std::unique_ptr<ModuleLibrary> g_module;
 std::string g_moduleError;
 
 struct Engine {
-  std::unique_ptr<SplitArray> array;
-  std::vector<double> out;
-  std::string error;
+    std::unique_ptr<SplitArray> array;
+    std::vector<double> out;
+    std::string error;
 };
 
 // Only the engine in use is kept: 500 microphones hold some megabytes.
@@ -74,52 +73,52 @@ std::unique_ptr<Engine> g_engine;
 std::string g_engineKey;
 
 Engine& Acquire(const Case& c, bool split) {
-  const std::string key = std::string(c.name) + (split ? "/split" : "/one");
-  if (g_engine && g_engineKey == key) return *g_engine;
-  g_engine = std::make_unique<Engine>();
-  g_engineKey = key;
-  if (!g_module && g_moduleError.empty()) g_module = ModuleLibrary::Open(ModulePath(), g_moduleError);
-  if (!g_module) {
-    g_engine->error = g_moduleError;
+    const std::string key = std::string(c.name) + (split ? "/split" : "/one");
+    if (g_engine && g_engineKey == key) return *g_engine;
+    g_engine = std::make_unique<Engine>();
+    g_engineKey = key;
+    if (!g_module && g_moduleError.empty()) g_module = ModuleLibrary::Open(ModulePath(), g_moduleError);
+    if (!g_module) {
+        g_engine->error = g_moduleError;
+        return *g_engine;
+    }
+    ArrayGeometry g;
+    g.mics = c.mics;
+    g.spacing = c.spacing;
+    g.directionDeg = split ? c.direction : 0.0;
+    g.rate = kRate;
+    g.frameSize = kBlock;
+    SplitPlan plan;
+    if (kestrivox::host::PlanArray(g, kestrivox::host::DefaultMemoryLimit(), plan, g_engine->error) !=
+        kestrivox::host::PlanStatus::Ok)
+        return *g_engine;
+    g_engine->array = SplitArray::Create(*g_module, plan, false, g_engine->error);
+    g_engine->out.assign(static_cast<std::size_t>(c.mics) * kBlock, 0.0);
     return *g_engine;
-  }
-  ArrayGeometry g;
-  g.mics = c.mics;
-  g.spacing = c.spacing;
-  g.directionDeg = split ? c.direction : 0.0;
-  g.rate = kRate;
-  g.frameSize = kBlock;
-  SplitPlan plan;
-  if (kestrivox::host::PlanArray(g, kestrivox::host::DefaultMemoryLimit(), plan, g_engine->error) !=
-      kestrivox::host::PlanStatus::Ok)
-    return *g_engine;
-  g_engine->array = SplitArray::Create(*g_module, plan, false, g_engine->error);
-  g_engine->out.assign(static_cast<std::size_t>(c.mics) * kBlock, 0.0);
-  return *g_engine;
 }
 
 const std::vector<double>& BlockInput() {
-  static const std::vector<double> input = [] {
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> x(kBlock);
-    for (double& v : x) v = dist(rng);
-    return x;
-  }();
-  return input;
+    static const std::vector<double> input = [] {
+        std::mt19937_64 rng(42);
+        std::uniform_real_distribution<double> dist(-1.0, 1.0);
+        std::vector<double> x(kBlock);
+        for (double& v : x) v = dist(rng);
+        return x;
+    }();
+    return input;
 }
 
 void BenchBlock(benchmark::State& state, const Case* c, bool split) {
-  Engine& e = Acquire(*c, split);
-  if (!e.array) {
-    state.SkipWithError(e.error.c_str());
-    return;
-  }
-  const double* input = BlockInput().data();
-  for (auto _ : state) {
-    e.array->Process(input, kBlock, e.out.data(), kBlock);
-    benchmark::ClobberMemory();
-  }
+    Engine& e = Acquire(*c, split);
+    if (!e.array) {
+        state.SkipWithError(e.error.c_str());
+        return;
+    }
+    const double* input = BlockInput().data();
+    for (auto _ : state) {
+        e.array->Process(input, kBlock, e.out.data(), kBlock);
+        benchmark::ClobberMemory();
+    }
 }
 
 std::string Name(const Case& c, bool split) { return std::string("Block/") + c.name + (split ? "/split" : "/one"); }
@@ -127,82 +126,86 @@ std::string Name(const Case& c, bool split) { return std::string("Block/") + c.n
 std::map<std::string, double> g_fastest;
 
 class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime();
-      auto it = g_fastest.find(run.run_name.function_name);
-      if (it == g_fastest.end() || ns < it->second) g_fastest[run.run_name.function_name] = ns;
+public:
+    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double ns = run.GetAdjustedRealTime();
+            auto it = g_fastest.find(run.run_name.function_name);
+            if (it == g_fastest.end() || ns < it->second) g_fastest[run.run_name.function_name] = ns;
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
 };
 
 void PrintTable() {
-  std::printf("\nSplit arrays: one 1024-sample block at 48 kHz (ratio = split / one instance of the same count, "
-              "broadside)\n");
-  std::printf("%-28s | %11s %11s %6s | %9s %9s %10s\n", "array", "split", "one inst.", "ratio", "instances",
-              "x RT", "memory");
-  for (const Case& c : kCases) {
-    auto split = g_fastest.find(Name(c, true)), one = g_fastest.find(Name(c, false));
-    ArrayGeometry g;
-    g.mics = c.mics;
-    g.spacing = c.spacing;
-    g.directionDeg = c.direction;
-    g.rate = kRate;
-    g.frameSize = kBlock;
-    SplitPlan plan;
-    std::string error;
-    kestrivox::host::PlanArray(g, kestrivox::host::DefaultMemoryLimit(), plan, error);
-    if (split == g_fastest.end() || one == g_fastest.end()) {
-      std::printf("%-28s | skipped\n", c.name);
-      continue;
+    std::printf(
+        "\nSplit arrays: one 1024-sample block at 48 kHz (ratio = split / one instance of the same count, "
+        "broadside)\n");
+    std::printf("%-28s | %11s %11s %6s | %9s %9s %10s\n", "array", "split", "one inst.", "ratio", "instances", "x RT",
+                "memory");
+    for (const Case& c : kCases) {
+        auto split = g_fastest.find(Name(c, true)), one = g_fastest.find(Name(c, false));
+        ArrayGeometry g;
+        g.mics = c.mics;
+        g.spacing = c.spacing;
+        g.directionDeg = c.direction;
+        g.rate = kRate;
+        g.frameSize = kBlock;
+        SplitPlan plan;
+        std::string error;
+        kestrivox::host::PlanArray(g, kestrivox::host::DefaultMemoryLimit(), plan, error);
+        if (split == g_fastest.end() || one == g_fastest.end()) {
+            std::printf("%-28s | skipped\n", c.name);
+            continue;
+        }
+        std::printf("%-28s | %8.1f us %8.1f us %6.2f | %9d %8.1fx %10s\n", c.name, split->second / 1e3,
+                    one->second / 1e3, split->second / one->second, plan.instances,
+                    1e9 * kBlock / kRate / split->second, kestrivox::host::FormatBytes(plan.memoryBytes).c_str());
     }
-    std::printf("%-28s | %8.1f us %8.1f us %6.2f | %9d %8.1fx %10s\n", c.name, split->second / 1e3,
-                one->second / 1e3, split->second / one->second, plan.instances, 1e9 * kBlock / kRate / split->second,
-                kestrivox::host::FormatBytes(plan.memoryBytes).c_str());
-  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK"); env != nullptr && env[0] != '\0' &&
-                                                               std::strcmp(env, "0") != 0)
-    quick = true;
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-    else if (std::strncmp(argv[i], "--svg=", 6) == 0) continue;  // the FFT benchmark's
-    else rest.push_back(argv[i]);
-  }
-  auto given = [&rest](const char* flag) {
-    for (const char* arg : rest)
-      if (std::strncmp(arg, flag, std::strlen(flag)) == 0) return true;
-    return false;
-  };
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  const bool userRepetitions = given("--benchmark_repetitions"), userMinTime = given("--benchmark_min_time");
-  if (!given("--benchmark_enable_random_interleaving")) rest.push_back(interleave);
-  int restCount = static_cast<int>(rest.size());
-  benchmark::Initialize(&restCount, rest.data());
-  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
-  for (const Case& c : kCases) {
-    for (bool split : {true, false}) {
-      auto* b = benchmark::RegisterBenchmark(Name(c, split).c_str(), BenchBlock, &c, split);
-      b->Unit(benchmark::kNanosecond);
-      if (!userRepetitions) b->Repetitions(quick ? 3 : 7);
-      if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
+    bool quick = false;
+    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
+        env != nullptr && env[0] != '\0' && std::strcmp(env, "0") != 0)
+        quick = true;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strncmp(argv[i], "--svg=", 6) == 0)
+            continue;  // the FFT benchmark's
+        else
+            rest.push_back(argv[i]);
     }
-  }
-  std::printf("module: %s\n", ModulePath().c_str());
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  g_engine.reset();
-  PrintTable();
-  benchmark::Shutdown();
-  return 0;
+    auto given = [&rest](const char* flag) {
+        for (const char* arg : rest)
+            if (std::strncmp(arg, flag, std::strlen(flag)) == 0) return true;
+        return false;
+    };
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    const bool userRepetitions = given("--benchmark_repetitions"), userMinTime = given("--benchmark_min_time");
+    if (!given("--benchmark_enable_random_interleaving")) rest.push_back(interleave);
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
+    for (const Case& c : kCases) {
+        for (bool split : {true, false}) {
+            auto* b = benchmark::RegisterBenchmark(Name(c, split).c_str(), BenchBlock, &c, split);
+            b->Unit(benchmark::kNanosecond);
+            if (!userRepetitions) b->Repetitions(quick ? 3 : 7);
+            if (!userMinTime) b->MinTime(quick ? 0.01 : 0.1);
+        }
+    }
+    std::printf("module: %s\n", ModulePath().c_str());
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_engine.reset();
+    PrintTable();
+    benchmark::Shutdown();
+    return 0;
 }

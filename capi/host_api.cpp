@@ -35,11 +35,17 @@ static_assert(std::size(PropertyTypes) == KestrivoxPropSweep + 1);
 template <class T>
 constexpr ValueType TypeOf();
 template <>
-constexpr ValueType TypeOf<int32_t>() { return ValueType::Int32; }
+constexpr ValueType TypeOf<int32_t>() {
+    return ValueType::Int32;
+}
 template <>
-constexpr ValueType TypeOf<double>() { return ValueType::Double; }
+constexpr ValueType TypeOf<double>() {
+    return ValueType::Double;
+}
 template <>
-constexpr ValueType TypeOf<uint8_t>() { return ValueType::Byte; }
+constexpr ValueType TypeOf<uint8_t>() {
+    return ValueType::Byte;
+}
 
 const char* TypeName(ValueType type) {
     switch (type) {
@@ -190,8 +196,8 @@ int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t fram
         kestrivox::host::ReferenceHost& reference = *host->host;
         int32_t mics = reference.GetPropertyInt(KestrivoxPropMicCount);
         if (mics != rows)
-            return Fail(KestrivoxErrArgument, "process: the output has " + std::to_string(rows) +
-                                                  " rows for " + std::to_string(mics) + " microphones");
+            return Fail(KestrivoxErrArgument, "process: the output has " + std::to_string(rows) + " rows for " +
+                                                  std::to_string(mics) + " microphones");
         if (int32_t status = kestrivox::capi::CurrentRoute(*host, "process"); status != KestrivoxOk) return status;
         if (host->split) {
             // The array does not fit one instance: its sub-arrays run on instances of their own.
@@ -204,9 +210,8 @@ int32_t kestrivox_process(KestrivoxHost* host, const double* input, int32_t fram
         reference.Process(input, frames);
         host->lastDirection = reference.DirectionValue();
         if (reference.micCount() != mics && frames > 0)
-            return Fail(KestrivoxErrInternal, "process: the output pins carry " +
-                                                  std::to_string(reference.micCount()) + " microphones, not " +
-                                                  std::to_string(mics));
+            return Fail(KestrivoxErrInternal, "process: the output pins carry " + std::to_string(reference.micCount()) +
+                                                  " microphones, not " + std::to_string(mics));
         for (int32_t mic = 0; mic < mics && frames > 0; ++mic) {
             std::span<const double> samples = reference.MicOutput(mic);
             if (samples.size() < static_cast<std::size_t>(frames))

@@ -29,11 +29,11 @@ extern "C" {
 /* Statuses of the C API. */
 enum {
     KestrivoxOk = 0,
-    KestrivoxErrArgument = -1,  /* a null pointer, a negative length, an unknown index */
-    KestrivoxErrModule = -2,    /* the module could not be opened or made no effect */
-    KestrivoxErrNoMemory = -3,  /* an allocation failed */
-    KestrivoxErrFft = -4,       /* the FFT engine returned an error status */
-    KestrivoxErrInternal = -5   /* anything else that went wrong inside */
+    KestrivoxErrArgument = -1, /* a null pointer, a negative length, an unknown index */
+    KestrivoxErrModule = -2,   /* the module could not be opened or made no effect */
+    KestrivoxErrNoMemory = -3, /* an allocation failed */
+    KestrivoxErrFft = -4,      /* the FFT engine returned an error status */
+    KestrivoxErrInternal = -5  /* anything else that went wrong inside */
 };
 
 /* Property indices of the effect's panel, and the value type each one takes. */
@@ -114,8 +114,8 @@ KESTRIVOX_CAPI_EXPORT int32_t kestrivox_get_property_byte(KestrivoxHost* host, i
 /* The host's settings, passed to the effect as SampleRateChanged / FrameSizeChanged with flag 1. */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_set_sample_rate(KestrivoxHost* host, int32_t rate);
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_set_frame_size(KestrivoxHost* host, int32_t frames);
-KESTRIVOX_CAPI_EXPORT int32_t kestrivox_sample_rate(const KestrivoxHost* host);  /* -1 for null */
-KESTRIVOX_CAPI_EXPORT int32_t kestrivox_frame_size(const KestrivoxHost* host);   /* -1 for null */
+KESTRIVOX_CAPI_EXPORT int32_t kestrivox_sample_rate(const KestrivoxHost* host); /* -1 for null */
+KESTRIVOX_CAPI_EXPORT int32_t kestrivox_frame_size(const KestrivoxHost* host);  /* -1 for null */
 
 /* Microphones the effect's output pins carry now (either layout); -1 for null. */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_mic_count(const KestrivoxHost* host);
@@ -167,10 +167,10 @@ typedef struct KestrivoxPlan {
 } KestrivoxPlan;
 
 typedef struct KestrivoxSubArray {
-    double firstDelay;        /* the first microphone's delay behind microphone 0, samples (signed) */
-    double fraction;          /* its fraction in [0, 1), applied by a two-microphone instance; 0: none */
-    int64_t wholeDelay;       /* its whole samples: firstDelay - fraction */
-    int64_t lineDelay;        /* samples the delay line delays this sub-array's input */
+    double firstDelay;  /* the first microphone's delay behind microphone 0, samples (signed) */
+    double fraction;    /* its fraction in [0, 1), applied by a two-microphone instance; 0: none */
+    int64_t wholeDelay; /* its whole samples: firstDelay - fraction */
+    int64_t lineDelay;  /* samples the delay line delays this sub-array's input */
     int32_t firstMic;
     int32_t micCount;
     int32_t fractionInstance; /* 1 when an instance applies the fraction */
@@ -201,8 +201,8 @@ typedef struct KestrivoxFft KestrivoxFft;
  * 4 BothBySqrtN, 8 NoScaling) and its own work buffer. Null on failure.
  */
 KESTRIVOX_CAPI_EXPORT KestrivoxFft* kestrivox_fft_create(int32_t order, int32_t scaling);
-KESTRIVOX_CAPI_EXPORT void kestrivox_fft_free(KestrivoxFft* fft);  /* null is ignored */
-KESTRIVOX_CAPI_EXPORT int32_t kestrivox_fft_order(const KestrivoxFft* fft);  /* -1 for null */
+KESTRIVOX_CAPI_EXPORT void kestrivox_fft_free(KestrivoxFft* fft);           /* null is ignored */
+KESTRIVOX_CAPI_EXPORT int32_t kestrivox_fft_order(const KestrivoxFft* fft); /* -1 for null */
 
 /* dst = packed spectrum of src / real sequence of the packed spectrum src; 2^order doubles each; src may equal dst. */
 KESTRIVOX_CAPI_EXPORT int32_t kestrivox_fft_forward(const KestrivoxFft* fft, const double* src, double* dst);

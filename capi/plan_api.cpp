@@ -55,8 +55,8 @@ int32_t kestrivox_sub_array(KestrivoxHost* host, int32_t index, KestrivoxSubArra
         CurrentPlan(*host, "sub-array");
         const auto& subs = host->plan.subArrays;
         if (index < 0 || static_cast<std::size_t>(index) >= subs.size())
-            return Fail(KestrivoxErrArgument, "sub-array: no sub-array " + std::to_string(index) + " of " +
-                                                  std::to_string(subs.size()));
+            return Fail(KestrivoxErrArgument,
+                        "sub-array: no sub-array " + std::to_string(index) + " of " + std::to_string(subs.size()));
         const kestrivox::host::SubArrayPlan& s = subs[static_cast<std::size_t>(index)];
         KestrivoxSubArray out{};
         out.firstDelay = s.firstDelay;

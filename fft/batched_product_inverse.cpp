@@ -29,8 +29,8 @@ double* Aligned64(double* p) {
 }  // namespace kestrivox::fft
 
 extern "C" FftStatus RealFftProductInverseUpperHalves(const double* const* filters, const double* spectrum,
-                                               double* const* uppers, int32_t count, const RealFftSpec* spec,
-                                               void* workBuffer, double* scratch) {
+                                                      double* const* uppers, int32_t count, const RealFftSpec* spec,
+                                                      void* workBuffer, double* scratch) {
     using namespace kestrivox::fft;
     if (spec == nullptr) return FftErrNullPtr;
     if (spec->tag != RealFftLiveTag) return FftErrSpec;

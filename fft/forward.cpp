@@ -1,13 +1,13 @@
 // The forward real transform: N real values to the packed spectrum, through the
 // M = N/2 point complex transform of z[n] = x[2n] + i x[2n+1] and the split step.
-#include "fft/transform_stages.h"
 #include "fft/avx2/stages.h"
 #include "fft/real_fft.h"
+#include "fft/scalar/packed_layout.h"
 #include "fft/simd_dispatch.h"
+#include "fft/small/kernels.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
-#include "fft/scalar/packed_layout.h"
-#include "fft/small/kernels.h"
+#include "fft/transform_stages.h"
 
 namespace kf = kestrivox::fft;
 
@@ -16,7 +16,7 @@ namespace {
 // Orders 7 and up, after the checks. Kept out of line so that the small
 // orders' calls skip the frame and register saves this body needs.
 [[gnu::noinline]] FftStatus RealFftForwardLarge(const double* src, double* dst, const RealFftSpec* spec,
-                                           void* workBuffer) {
+                                                void* workBuffer) {
     const int32_t order = spec->order;
 
     kf::WorkArea work;

@@ -1,14 +1,14 @@
 // The inverse real transform: packed spectrum to N real values, through the
 // merge step into Z' = 2 Z and the M = N/2 point complex inverse transform,
 // whose result read as pairs is the real output.
-#include "fft/transform_stages.h"
 #include "fft/avx2/stages.h"
 #include "fft/real_fft.h"
+#include "fft/scalar/packed_layout.h"
 #include "fft/simd_dispatch.h"
+#include "fft/small/kernels.h"
 #include "fft/tables.h"
 #include "fft/transform_common.h"
-#include "fft/scalar/packed_layout.h"
-#include "fft/small/kernels.h"
+#include "fft/transform_stages.h"
 
 namespace kf = kestrivox::fft;
 
@@ -17,7 +17,7 @@ namespace {
 // Orders 7 and up, after the checks. Kept out of line so that the small
 // orders' calls skip the frame and register saves this body needs.
 [[gnu::noinline]] FftStatus RealFftInverseLarge(const double* src, double* dst, const RealFftSpec* spec,
-                                           void* workBuffer) {
+                                                void* workBuffer) {
     const int32_t order = spec->order;
     const int64_t n = int64_t{1} << order;
 

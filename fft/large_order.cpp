@@ -3,11 +3,11 @@
 // four at a time with their twiddles: gathered into the work area, transformed
 // and scattered back; on the vector path transformed down the rows, the first
 // span on each four rows as they finish and then one pass per later span).
-#include "fft/transform_stages.h"
 #include "fft/avx2/level_columns.h"
 #include "fft/avx2/stages.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
+#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 
@@ -96,7 +96,7 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
                   bool firstPassDone) {
     const int32_t k = LevelSplit(m);
     const int32_t rowOrder = m - k;
-    const int32_t rows = 1 << k;           // h
+    const int32_t rows = 1 << k;              // h
     const int32_t rowLength = 1 << rowOrder;  // a
 
     const double* __restrict t = spec->levelTwiddles[depth];

@@ -6,8 +6,7 @@
 
 namespace kestrivox::fft {
 
-bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
-                      bool inverse) {
+bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec, bool inverse) {
     if (UseAvx2() && avx2::StreamingReversalFits(src, dst, m)) {
         avx2::StreamingBitReverse(src, dst, m);
         return false;

@@ -8,7 +8,6 @@
 #include "fft/simd_dispatch.h"
 #include "fft/transform_common.h"
 #include "fft/transform_stages.h"
-#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 

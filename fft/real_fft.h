@@ -55,23 +55,23 @@ extern "C" {
 /* Status of every engine operation: 0 success, negative on error. */
 typedef int32_t FftStatus;
 enum {
-    FftOk = 0,            /* success */
-    FftErrSize = -6,      /* a length or byte count below 1 */
-    FftErrNullPtr = -8,   /* a required pointer is null */
-    FftErrNoMemory = -9,  /* an allocation failed */
-    FftErrOrder = -15,    /* order outside 0 to 27 */
-    FftErrFlag = -16,     /* scaling flag not one of 1, 2, 4, 8 */
-    FftErrSpec = -17,     /* the spec does not carry the live tag */
-    FftErrAlign = -18     /* a block that must start at a 64-byte boundary does not */
+    FftOk = 0,           /* success */
+    FftErrSize = -6,     /* a length or byte count below 1 */
+    FftErrNullPtr = -8,  /* a required pointer is null */
+    FftErrNoMemory = -9, /* an allocation failed */
+    FftErrOrder = -15,   /* order outside 0 to 27 */
+    FftErrFlag = -16,    /* scaling flag not one of 1, 2, 4, 8 */
+    FftErrSpec = -17,    /* the spec does not carry the live tag */
+    FftErrAlign = -18    /* a block that must start at a 64-byte boundary does not */
 };
 
 /* Scaling flag given at creation. */
 typedef int32_t FftScaling;
 enum {
-    ForwardByN = 1,   /* forward x 1/N, inverse unscaled */
-    InverseByN = 2,   /* forward unscaled, inverse x 1/N: forward then inverse is the identity */
-    BothBySqrtN = 4,  /* both x 1/sqrt(N) */
-    NoScaling = 8     /* neither scaled */
+    ForwardByN = 1,  /* forward x 1/N, inverse unscaled */
+    InverseByN = 2,  /* forward unscaled, inverse x 1/N: forward then inverse is the identity */
+    BothBySqrtN = 4, /* both x 1/sqrt(N) */
+    NoScaling = 8    /* neither scaled */
 };
 
 enum { RealFftLiveTag = 9, RealFftMaxOrder = 27 };
@@ -84,24 +84,24 @@ enum { RealFftLiveTag = 9, RealFftMaxOrder = 27 };
  * wider and the tables start directly after it.
  */
 typedef struct RealFftSpec {
-    int32_t tag;                   /* 9 while live, 0 once freed */
-    int32_t order;                 /* log2 N */
-    int32_t scaleForward;          /* 1 when the forward result is multiplied by scale */
-    int32_t scaleInverse;          /* 1 when the inverse result is multiplied by scale */
-    double scale;                  /* 1/N, 1/sqrt(N), or 0.0 for NoScaling */
-    int32_t algorithmHint;         /* creation argument, stored only */
-    int32_t workSize;              /* bytes of work area a transform needs; 0 = none */
-    int32_t ownsMemory;            /* 1: RealFftFree releases memoryBlock */
-    void* memoryBlock;             /* the aligned block holding this record and its tables */
-    const int32_t* bitReversal;    /* bit-reversal table for M = N/2 (orders 7 and above) */
-    const double* radix4Twiddles;  /* radix-4 table of the innermost complex size (orders 7+) */
-    const double* radix2Combine;   /* radix-2 join table (orders 12 and 21) */
-    const double* forwardSplit;    /* forward split table (orders 6+) */
-    const double* inverseMerge;    /* inverse merge table (orders 6+) */
-    const double* levelRadix4[3];  /* radix-4 table of each recursion level's first factor */
-    const double* levelTwiddles[3];/* twiddle table of each recursion level */
+    int32_t tag;                    /* 9 while live, 0 once freed */
+    int32_t order;                  /* log2 N */
+    int32_t scaleForward;           /* 1 when the forward result is multiplied by scale */
+    int32_t scaleInverse;           /* 1 when the inverse result is multiplied by scale */
+    double scale;                   /* 1/N, 1/sqrt(N), or 0.0 for NoScaling */
+    int32_t algorithmHint;          /* creation argument, stored only */
+    int32_t workSize;               /* bytes of work area a transform needs; 0 = none */
+    int32_t ownsMemory;             /* 1: RealFftFree releases memoryBlock */
+    void* memoryBlock;              /* the aligned block holding this record and its tables */
+    const int32_t* bitReversal;     /* bit-reversal table for M = N/2 (orders 7 and above) */
+    const double* radix4Twiddles;   /* radix-4 table of the innermost complex size (orders 7+) */
+    const double* radix2Combine;    /* radix-2 join table (orders 12 and 21) */
+    const double* forwardSplit;     /* forward split table (orders 6+) */
+    const double* inverseMerge;     /* inverse merge table (orders 6+) */
+    const double* levelRadix4[3];   /* radix-4 table of each recursion level's first factor */
+    const double* levelTwiddles[3]; /* twiddle table of each recursion level */
 #if UINTPTR_MAX == 0xFFFFFFFFu
-    uint8_t reserved[12];          /* pads the 32-bit record to its fixed 96 bytes */
+    uint8_t reserved[12]; /* pads the 32-bit record to its fixed 96 bytes */
 #endif
 } RealFftSpec;
 
@@ -138,8 +138,8 @@ int32_t FftUsesVectorKernels(void);
  * be null. Checks: order > 30 as unsigned -> FftErrOrder; bad flag ->
  * FftErrFlag; order > 27 -> FftErrOrder. [any thread; no allocation]
  */
-FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes,
-                            int64_t* scratchBytes, int64_t* workBytes);
+FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes, int64_t* scratchBytes,
+                            int64_t* workBytes);
 
 /*
  * Creates a spec and stores its address in *out (written only on success).
@@ -164,8 +164,8 @@ FftStatus RealFftInitAlloc(RealFftSpec** out, int32_t order, FftScaling flag, in
  * [any thread, one call per block at a time; no allocation; from order 11
  * evaluates sine and cosine]
  */
-FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block,
-                           int64_t blockBytes, void* scratch, int64_t scratchBytes);
+FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block, int64_t blockBytes,
+                           void* scratch, int64_t scratchBytes);
 
 /* *size = bytes of work buffer a caller should pass (workSize + 64, or 0).
    [any thread; no allocation] */
@@ -250,9 +250,8 @@ FftStatus RealFftProductInverseUpperHalf(const double* a, const double* b, doubl
  * [no allocation up to order 12 or with a work buffer; any thread]
  */
 #define REAL_FFT_BATCH_SCRATCH_DOUBLES(order) ((int64_t)5 * ((int64_t)1 << (order)) + 8)
-FftStatus RealFftProductInverseUpperHalves(const double* const* filters, const double* spectrum,
-                                    double* const* uppers, int32_t count, const RealFftSpec* spec,
-                                    void* workBuffer, double* scratch);
+FftStatus RealFftProductInverseUpperHalves(const double* const* filters, const double* spectrum, double* const* uppers,
+                                           int32_t count, const RealFftSpec* spec, void* workBuffer, double* scratch);
 
 /*
  * Whole inverse transforms of `count` spectra: for i < count, dst[i] =
@@ -265,8 +264,8 @@ FftStatus RealFftProductInverseUpperHalves(const double* const* filters, const d
  * first failure on untouched). [no allocation up to order 12 or with a work
  * buffer; any thread]
  */
-FftStatus RealFftInverseMany(const double* const* src, double* const* dst, int32_t count,
-                             const RealFftSpec* spec, void* workBuffer, double* scratch);
+FftStatus RealFftInverseMany(const double* const* src, double* const* dst, int32_t count, const RealFftSpec* spec,
+                             void* workBuffer, double* scratch);
 
 #ifdef __cplusplus
 }

@@ -52,8 +52,8 @@ FftStatus RealFftQuerySizes(int32_t order, FftScaling flag, int64_t* specBytes, 
     return FftOk;
 }
 
-FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block,
-                           int64_t blockBytes, void* scratch, int64_t scratchBytes) {
+FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint, void* block, int64_t blockBytes,
+                           void* scratch, int64_t scratchBytes) {
     int64_t needBlock = 0;
     int64_t needScratch = 0;
     const FftStatus sized = RealFftQuerySizes(order, flag, &needBlock, &needScratch, nullptr);
@@ -76,9 +76,7 @@ FftStatus RealFftBuildSpec(int32_t order, FftScaling flag, int32_t algorithmHint
 
     const double n = std::ldexp(1.0, order);
     switch (flag) {
-        case NoScaling:
-            spec->tag = RealFftLiveTag;
-            break;
+        case NoScaling: spec->tag = RealFftLiveTag; break;
         case BothBySqrtN:
             spec->tag = RealFftLiveTag;
             spec->scaleForward = 1;

@@ -115,20 +115,20 @@ std::uint8_t* BuildInverseMerge(int32_t order, const double* S, int32_t b, doubl
     return End64(dst + 2 * quarter);
 }
 
-std::uint8_t* BuildLargeTables(RealFftSpec* spec, int32_t m, const double* S, int32_t b,
-                               std::uint8_t* dst, std::uint8_t* scratch) {
+std::uint8_t* BuildLargeTables(RealFftSpec* spec, int32_t m, const double* S, int32_t b, std::uint8_t* dst,
+                               std::uint8_t* scratch) {
     std::uint8_t* next = BuildBitReversal(m, reinterpret_cast<int32_t*>(dst));
     if (LevelSplit(m) != 0) return BuildLevel(spec, m, S, b, 0, next, scratch);
     spec->workSize = 0;
     return BuildTwoHalves(spec, S, b, next);
 }
 
-std::uint8_t* BuildLevel(RealFftSpec* spec, int32_t m, const double* S, int32_t b, int32_t g,
-                         std::uint8_t* dst, std::uint8_t* scratch) {
+std::uint8_t* BuildLevel(RealFftSpec* spec, int32_t m, const double* S, int32_t b, int32_t g, std::uint8_t* dst,
+                         std::uint8_t* scratch) {
     const int32_t a = LevelSplit(m);
     const int32_t r = m - a;
-    const int32_t rowLength = 1 << a;     // L: values per column
-    const int32_t columns = 1 << r;       // R
+    const int32_t rowLength = 1 << a;  // L: values per column
+    const int32_t columns = 1 << r;    // R
 
     // The inside first, so the deepest tables come first in the block.
     std::uint8_t* next;
@@ -155,8 +155,7 @@ std::uint8_t* BuildLevel(RealFftSpec* spec, int32_t m, const double* S, int32_t 
     for (int32_t j0 = 0; j0 < columns; j0 += 4) {
         for (int32_t i = 0; i < 4; ++i) {
             double* row = rows + 2 * int64_t{rowLength} * i;
-            for (int32_t t = 0; t < rowLength; ++t)
-                QuadrantPair(S, b, m, int64_t{j0 + i} * t, row + 2 * t);
+            for (int32_t t = 0; t < rowLength; ++t) QuadrantPair(S, b, m, int64_t{j0 + i} * t, row + 2 * t);
             BitReverseInPlace(row, rowLength, rowReversal);
         }
         // Interleave the four columns row by row: the order the gather reads them.

@@ -71,11 +71,11 @@ std::uint8_t* BuildForwardSplit(int32_t order, const double* S, int32_t b, doubl
 // N/4 entries (cos, -sin) below order 18; the two-level form from there.
 std::uint8_t* BuildInverseMerge(int32_t order, const double* S, int32_t b, double* dst);
 // Orders 12 and above: bit-reversal table up to (not including) the split table.
-std::uint8_t* BuildLargeTables(RealFftSpec* spec, int32_t m, const double* S, int32_t b,
-                               std::uint8_t* dst, std::uint8_t* scratch);
+std::uint8_t* BuildLargeTables(RealFftSpec* spec, int32_t m, const double* S, int32_t b, std::uint8_t* dst,
+                               std::uint8_t* scratch);
 // One recursion level at depth g for complex order m, with everything inside it built first.
-std::uint8_t* BuildLevel(RealFftSpec* spec, int32_t m, const double* S, int32_t b, int32_t g,
-                         std::uint8_t* dst, std::uint8_t* scratch);
+std::uint8_t* BuildLevel(RealFftSpec* spec, int32_t m, const double* S, int32_t b, int32_t g, std::uint8_t* dst,
+                         std::uint8_t* scratch);
 
 // Byte sizes reserved for an order (see RealFftQuerySizes).
 int64_t SpecBlockBytes(int32_t order);

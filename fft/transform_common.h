@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "fft/avx2/stages.h"
-#include "fft/transform_stages.h"
 #include "fft/real_fft.h"
 #include "fft/simd_dispatch.h"
 #include "fft/tables.h"
+#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 
@@ -66,8 +66,7 @@ inline bool BaselineBitReverse(const double* src, double* dst, int32_t half, con
 }
 
 // The same for the level decompositions (m of 12 and more).
-bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec,
-                      bool inverse);
+bool PermuteLargeHalf(const double* src, double* dst, int32_t half, int32_t m, const RealFftSpec* spec, bool inverse);
 
 // Bit reversal of the half-length sequence (src may be dst). Returns true when
 // the first pass of every leaf kernel ran with it (vector path).

@@ -176,7 +176,11 @@ public:
                 effect_->SampleRateChanged(rate, flag);
                 break;
             }
-            case 8: TRACE("Reset\n"); effect_->Reset(); finiteRun_ = 0; break;
+            case 8:
+                TRACE("Reset\n");
+                effect_->Reset();
+                finiteRun_ = 0;
+                break;
             case 9: effect_->DeclareProperties(); break;
             case 10:
                 effect_->ChangeInputPins(in_.I32(), in_.I32());
@@ -239,8 +243,8 @@ private:
             const uint64_t bits = in_.U64();
             std::memcpy(value, &bits, sizeof bits);
         } else if (kind == 1) {
-            const double picks[] = {-90.0, 90.0, 0.0, -0.0, 100.0, 150.0, -1.0, 1e308, -1e308, INFINITY, -INFINITY,
-                                    NAN, 5e-324, 0.5};
+            const double picks[] = {-90.0, 90.0,   0.0,      -0.0,      100.0, 150.0,  -1.0,
+                                    1e308, -1e308, INFINITY, -INFINITY, NAN,   5e-324, 0.5};
             const double d = in_.Pick(picks);
             std::memcpy(value, &d, sizeof d);
         } else {
@@ -318,8 +322,8 @@ private:
         PinData inputData{input.data()};
         PinData* inputs[1] = {&inputData};
         const int32_t result = effect_->Process(inputs, outputs.data(), in_.I32());
-        TRACE("Process(%d frames, %s input, null mask %02x), %zu pins\n", frames, finite ? "normal" : "non-finite or huge",
-              nullMask, host_.pins.size());
+        TRACE("Process(%d frames, %s input, null mask %02x), %zu pins\n", frames,
+              finite ? "normal" : "non-finite or huge", nullMask, host_.pins.size());
         if (result != 1) Fault("Process returned something other than 1");
         // Outputs that depend on three blocks of finite input only must be finite.
         const bool settled = finite && finiteRun_ >= SettleSamples;
@@ -331,7 +335,8 @@ private:
             for (int64_t i = 0; i < n; ++i) {
                 if (!std::isfinite(data[pin].data[i])) {
                     std::fprintf(stderr, "pin %zu value %lld is %g after %lld samples of finite input\n", pin,
-                                 static_cast<long long>(i), data[pin].data[i], static_cast<long long>(finiteRun_ - frames));
+                                 static_cast<long long>(i), data[pin].data[i],
+                                 static_cast<long long>(finiteRun_ - frames));
                     Fault("finite input gave a non-finite output");
                 }
             }

@@ -34,7 +34,7 @@ struct Slot {
     RealFftSpec* spec = nullptr;
     int32_t order = 0;
     FftScaling flag = InverseByN;
-    bool placed = false;   // built by RealFftBuildSpec into `block`, which the caller owns
+    bool placed = false;  // built by RealFftBuildSpec into `block`, which the caller owns
     void* block = nullptr;
     bool retired = false;  // placed and freed: the tag is 0, the memory is still ours
 };
@@ -51,10 +51,14 @@ public:
             case 0: Create(); break;
             case 1: Place(); break;
             case 2: Free(); break;
-            case 3: case 4: case 5: Transform(); break;
+            case 3:
+            case 4:
+            case 5: Transform(); break;
             case 6:
-                if (in_.Byte() % 2 == 0) Multiply();
-                else ProductInverse();
+                if (in_.Byte() % 2 == 0)
+                    Multiply();
+                else
+                    ProductInverse();
                 break;
             case 7: Query(); break;
             case 8: BufSize(); break;
@@ -175,8 +179,10 @@ private:
         std::vector<double> x(n);
         const uint8_t shape = in_.Byte();
         for (std::size_t i = 0; i < n; ++i) {
-            if (shape % 3 == 0 || i < 16) x[i] = in_.RawDouble();
-            else x[i] = std::cos(0.37 * static_cast<double>(i) + shape);
+            if (shape % 3 == 0 || i < 16)
+                x[i] = in_.RawDouble();
+            else
+                x[i] = std::cos(0.37 * static_cast<double>(i) + shape);
         }
         const bool inverse = in_.Byte() % 2 == 1;
         const bool inPlace = in_.Byte() % 2 == 1;
@@ -206,12 +212,16 @@ private:
             status = inverse ? RealFftInverse(src, d, spec, workBuffer) : RealFftForward(src, d, spec, workBuffer);
         }
         FftStatus expected = FftOk;
-        if (spec == nullptr) expected = FftErrNullPtr;
-        else if (s.retired) expected = FftErrSpec;
-        else if (nullSrc || nullDst) expected = FftErrNullPtr;
+        if (spec == nullptr)
+            expected = FftErrNullPtr;
+        else if (s.retired)
+            expected = FftErrSpec;
+        else if (nullSrc || nullDst)
+            expected = FftErrNullPtr;
         if (status != expected) Fault("transform status", order, status);
         if (status != FftOk) {
-            if (std::memcmp(before.data(), dst, n * sizeof(double)) != 0) Fault("a failed transform wrote", order, status);
+            if (std::memcmp(before.data(), dst, n * sizeof(double)) != 0)
+                Fault("a failed transform wrote", order, status);
             return;
         }
         if (!inverse) CheckRoundTrip(s, inPlace ? before : x, dst, workBuffer);
@@ -235,11 +245,13 @@ private:
         // Below the normal range a double keeps absolute steps of denorm_min;
         // a forward transform that scales down (ForwardByN, BothBySqrtN) lands
         // there and the inverse then sums N such values.
-        const double allowed = 16.0 * eps * (s.order + 1) * peak * gain +
-                               4.0 * (s.order + 1) * static_cast<double>(n) * std::numeric_limits<double>::denorm_min() * gain;
+        const double allowed =
+            16.0 * eps * (s.order + 1) * peak * gain +
+            4.0 * (s.order + 1) * static_cast<double>(n) * std::numeric_limits<double>::denorm_min() * gain;
         for (std::size_t i = 0; i < n; ++i) {
             if (!(std::fabs(back[i] - gain * x[i]) <= allowed)) {
-                std::fprintf(stderr, "value %zu: %.17g back, %.17g in, allowed error %.3g\n", i, back[i], x[i], allowed);
+                std::fprintf(stderr, "value %zu: %.17g back, %.17g in, allowed error %.3g\n", i, back[i], x[i],
+                             allowed);
                 Fault("round trip", s.order, status);
             }
         }
@@ -307,20 +319,28 @@ private:
         double* pu = upper.data();
         if (where == 7) {
             const uint8_t which = nulls % 4;
-            if (which == 0) pa = nullptr;
-            else if (which == 1) pb = nullptr;
-            else if (which == 2) pd = nullptr;
-            else pu = upperHalf ? nullptr : pu;
+            if (which == 0)
+                pa = nullptr;
+            else if (which == 1)
+                pb = nullptr;
+            else if (which == 2)
+                pd = nullptr;
+            else
+                pu = upperHalf ? nullptr : pu;
         }
         const std::vector<double> dstBefore(pd != nullptr ? pd : dst.data(), (pd != nullptr ? pd : dst.data()) + n);
         const std::vector<double> upperBefore = upper;
         const FftStatus status = upperHalf ? RealFftProductInverseUpperHalf(pa, pb, pd, pu, spec, workBuffer)
                                            : RealFftProductInverse(pa, pb, pd, spec, workBuffer);
         FftStatus expected = FftOk;
-        if (upperHalf && pu == nullptr) expected = FftErrNullPtr;
-        else if (spec == nullptr) expected = FftErrNullPtr;
-        else if (s.retired) expected = FftErrSpec;
-        else if (pa == nullptr || pb == nullptr || pd == nullptr) expected = FftErrNullPtr;
+        if (upperHalf && pu == nullptr)
+            expected = FftErrNullPtr;
+        else if (spec == nullptr)
+            expected = FftErrNullPtr;
+        else if (s.retired)
+            expected = FftErrSpec;
+        else if (pa == nullptr || pb == nullptr || pd == nullptr)
+            expected = FftErrNullPtr;
         if (status != expected) Fault("product inverse status", order, status);
         if (status != FftOk) {
             if (pd != nullptr && std::memcmp(dstBefore.data(), pd, n * sizeof(double)) != 0) {
@@ -350,8 +370,8 @@ private:
         const int32_t order = in_.Byte() < 128 ? Order() : in_.I32();
         const FftScaling flag = Flag();
         const uint8_t nulls = in_.Byte();
-        const FftStatus status =
-            RealFftQuerySizes(order, flag, nulls & 1 ? nullptr : &a, nulls & 2 ? nullptr : &b, nulls & 4 ? nullptr : &c);
+        const FftStatus status = RealFftQuerySizes(order, flag, nulls & 1 ? nullptr : &a, nulls & 2 ? nullptr : &b,
+                                                   nulls & 4 ? nullptr : &c);
         if (status != ExpectedCreateStatus(order, flag)) Fault("RealFftQuerySizes status", order, status);
     }
 
@@ -377,11 +397,13 @@ private:
             std::memset(p, 0x5A, static_cast<std::size_t>(size));
             const int32_t length = static_cast<int32_t>(size);
             if (FftZeroBytes(p, length) != FftOk) Fault("FftZeroBytes", 0, 0);
-            if (length >= 8 && FftZeroDoubles(static_cast<double*>(p), length / 8) != FftOk) Fault("FftZeroDoubles", 0, 0);
+            if (length >= 8 && FftZeroDoubles(static_cast<double*>(p), length / 8) != FftOk)
+                Fault("FftZeroDoubles", 0, 0);
         }
         FftAlignedFree(p);
         if (FftZeroBytes(nullptr, 4) != FftErrNullPtr || FftZeroBytes(&sentinel_, 0) != FftErrSize ||
-            FftZeroDoubles(nullptr, 1) != FftErrNullPtr || FftZeroDoubles(reinterpret_cast<double*>(&sentinel_), -1) != FftErrSize) {
+            FftZeroDoubles(nullptr, 1) != FftErrNullPtr ||
+            FftZeroDoubles(reinterpret_cast<double*>(&sentinel_), -1) != FftErrSize) {
             Fault("FftZero argument checks", 0, 0);
         }
     }

@@ -197,9 +197,7 @@ extern "C" void* memalign(std::size_t alignment, std::size_t size) noexcept {
     return p;
 }
 
-extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    return memalign(alignment, size);
-}
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept { return memalign(alignment, size); }
 
 extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
     if (!kestrivox::host::IsPowerOfTwo(alignment) || alignment % sizeof(void*) != 0) return EINVAL;
@@ -262,8 +260,6 @@ void operator delete[](void* p, std::align_val_t) noexcept { kestrivox::host::De
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { kestrivox::host::DeleteAny(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { kestrivox::host::DeleteAny(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { kestrivox::host::DeleteAny(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    kestrivox::host::DeleteAny(p);
-}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { kestrivox::host::DeleteAny(p); }
 
 #endif  // KESTRIVOX_PROBE_INTERPOSES

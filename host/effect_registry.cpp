@@ -61,7 +61,8 @@ void DeregisterEffect(const QZEffect* effect, const void* host) {
 void* FindEffectHost(const QZEffect* effect) {
     if (effect == nullptr) return nullptr;
     for (int i = 0; i < SlotCount; ++i)
-        if (slotEffects[i].load(std::memory_order_acquire) == effect) return slotHosts[i].load(std::memory_order_acquire);
+        if (slotEffects[i].load(std::memory_order_acquire) == effect)
+            return slotHosts[i].load(std::memory_order_acquire);
     if (overflowCount.load() == 0) return nullptr;
     std::lock_guard<std::mutex> lock(overflowMutex);
     auto it = Overflow().find(effect);

@@ -26,7 +26,7 @@ struct PropertyDeclaration {
     int32_t settableArgument = 0;      // the message's a
     std::vector<uint8_t> recordBytes;  // sizeof(PropertyRecord) bytes
     std::string caption;
-    bool captionTerminated = false;    // a zero byte within the 280 caption bytes
+    bool captionTerminated = false;  // a zero byte within the 280 caption bytes
     uint8_t settable = 0;
     int32_t valueType = 0;
     int32_t valueSize = 0;
@@ -34,8 +34,8 @@ struct PropertyDeclaration {
 
     bool hasBlock = false;
     int32_t blockKind = 0;
-    int32_t blockSize = 0;             // the block's own size word
-    std::vector<uint8_t> blockBytes;   // the block as received (its known size for the kind)
+    int32_t blockSize = 0;            // the block's own size word
+    std::vector<uint8_t> blockBytes;  // the block as received (its known size for the kind)
 
     // BlockKindRange
     uint8_t rangeOne = 0;
@@ -57,8 +57,8 @@ struct LoggedMessage {
     int32_t code = 0;
     int32_t a = 0;
     intptr_t b = 0;
-    std::optional<PinInfo> pin;                  // 7: the record adopted; 9: the record after the host filled it
-    std::optional<PropertyDeclaration> property; // 27
+    std::optional<PinInfo> pin;                   // 7: the record adopted; 9: the record after the host filled it
+    std::optional<PropertyDeclaration> property;  // 27
 };
 
 using MessageLog = std::vector<LoggedMessage>;

@@ -25,10 +25,10 @@ inline constexpr int32_t MaxCountedProperties = 64;
 
 // What the effect told the host, counted without allocation.
 struct MessageCounts {
-    std::array<uint32_t, 256> byCode{};                    // codes 0 to 255
-    uint32_t otherCodes = 0;                               // codes outside 0 to 255
-    std::array<uint32_t, MaxCountedProperties> changed{};  // message 29 per property index
-    std::array<uint32_t, MaxCountedProperties> declared{}; // message 27 per property index
+    std::array<uint32_t, 256> byCode{};                     // codes 0 to 255
+    uint32_t otherCodes = 0;                                // codes outside 0 to 255
+    std::array<uint32_t, MaxCountedProperties> changed{};   // message 29 per property index
+    std::array<uint32_t, MaxCountedProperties> declared{};  // message 27 per property index
     uint32_t total = 0;
 };
 

@@ -45,9 +45,8 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::Open(const std::string& path, std:
         void** slot;
     };
     void* found[3] = {nullptr, nullptr, nullptr};
-    const Export exports[3] = {{ExportDefProps, &found[0]},
-                               {ExportLoadEffect, &found[1]},
-                               {ExportUnLoadEffect, &found[2]}};
+    const Export exports[3] = {
+        {ExportDefProps, &found[0]}, {ExportLoadEffect, &found[1]}, {ExportUnLoadEffect, &found[2]}};
     for (const Export& e : exports) {
         dlerror();
         *e.slot = dlsym(handle, e.name);

@@ -20,7 +20,8 @@ std::string FolderOf(const std::string& path) {
 std::vector<std::string> DefaultModuleLocations(const std::string& anchorDirectory) {
     if (anchorDirectory.empty()) return {};
     const std::string name = ModuleFileName;
-    return {anchorDirectory + name, anchorDirectory + "../module/" + name, anchorDirectory + "../lib/kestrivox/" + name};
+    return {anchorDirectory + name, anchorDirectory + "../module/" + name,
+            anchorDirectory + "../lib/kestrivox/" + name};
 }
 
 ModuleLocation LocateModule(const std::optional<std::string>& choice, const std::string& anchorDirectory) {

@@ -24,9 +24,9 @@ inline constexpr const char* ModuleFileName = "kestrivox.so";
 inline constexpr const char* ModuleEnvironmentVariable = "KESTRIVOX_MODULE";
 
 struct ModuleLocation {
-    std::string path;    // the choice, or the first default place when none exists
-    std::string source;  // "caller", "KESTRIVOX_MODULE", "beside the host", "build tree", "installed"
-    bool found = false;  // an explicit choice counts as found; the loader checks it
+    std::string path;                // the choice, or the first default place when none exists
+    std::string source;              // "caller", "KESTRIVOX_MODULE", "beside the host", "build tree", "installed"
+    bool found = false;              // an explicit choice counts as found; the loader checks it
     std::vector<std::string> tried;  // the default places looked at, in order
 };
 

@@ -20,11 +20,13 @@ double GuardMarker() { return std::bit_cast<double>(GuardBits); }
 double UnwrittenMarker() { return std::bit_cast<double>(UnwrittenBits); }
 
 void PinBuffers::Configure(const std::vector<PinInfo>& outputPins) {
-    Size(outputPins.size(), [&](std::size_t pin) { return outputPins[pin].valueCount; }, inputValues_);
+    Size(
+        outputPins.size(), [&](std::size_t pin) { return outputPins[pin].valueCount; }, inputValues_);
 }
 
 void PinBuffers::Configure(std::span<const int32_t> valuesPerPin, int32_t inputValues) {
-    Size(valuesPerPin.size(), [&](std::size_t pin) { return valuesPerPin[pin]; }, inputValues);
+    Size(
+        valuesPerPin.size(), [&](std::size_t pin) { return valuesPerPin[pin]; }, inputValues);
 }
 
 template <class ValuesOf>
@@ -92,8 +94,8 @@ std::string PinBuffers::Violations() const {
             }
             if (!SameBits(data[GuardValues + values + i], GuardMarker())) {
                 std::snprintf(line, sizeof line,
-                              "output pin %d was written past its end: value %d of a pin of %d values", pin,
-                              values + i, values);
+                              "output pin %d was written past its end: value %d of a pin of %d values", pin, values + i,
+                              values);
                 return line;
             }
         }

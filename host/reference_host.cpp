@@ -62,8 +62,7 @@ bool ReferenceHost::Load(const ModuleLibrary& module, std::string& error, int32_
     return Load(module.loadEffect(), module.unloadEffect(), error, param1, param2);
 }
 
-bool ReferenceHost::Load(LoadEffectFn load, UnLoadEffectFn unload, std::string& error, int32_t param1,
-                         int32_t param2) {
+bool ReferenceHost::Load(LoadEffectFn load, UnLoadEffectFn unload, std::string& error, int32_t param1, int32_t param2) {
     Unload();
     if (load == nullptr || unload == nullptr) {
         error = "no LoadEffect/UnLoadEffect to call";
@@ -248,8 +247,7 @@ void ReferenceHost::PreparePins() {
     buffers_.Configure(sizedPins_);
     preparedFrameSize_ = frameSize_;
     pinsDirty_ = false;
-    if (logging_ && recording() && log_.capacity() - log_.size() < LogHeadroom)
-        log_.reserve(log_.size() + LogHeadroom);
+    if (logging_ && recording() && log_.capacity() - log_.size() < LogHeadroom) log_.reserve(log_.size() + LogHeadroom);
 }
 
 void ReferenceHost::ReserveFrames(int32_t frames) {

@@ -60,8 +60,7 @@ public:
     // callback, then reads its output pins through GetPinInfo. False with
     // `error` set when LoadEffect returns null.
     bool Load(const ModuleLibrary& module, std::string& error, int32_t param1 = 0, int32_t param2 = 0);
-    bool Load(LoadEffectFn load, UnLoadEffectFn unload, std::string& error, int32_t param1 = 0,
-              int32_t param2 = 0);
+    bool Load(LoadEffectFn load, UnLoadEffectFn unload, std::string& error, int32_t param1 = 0, int32_t param2 = 0);
     // Hosts an effect the caller made and keeps owning (in-process test effects):
     // sets its hostCallback. Unload detaches without destroying it.
     void Attach(QZEffect* effect);

@@ -32,8 +32,8 @@ std::unique_ptr<ReferenceHost> MakeInstance(const ModuleLibrary& module, const A
     host->SetPropertyDouble(PropDirection, directionDeg);
     if (host->GetPropertyInt(PropMics) != mics || host->GetPropertyDouble(PropSpacing) != spacing ||
         host->GetPropertyDouble(PropDirection) != directionDeg || host->micCount() != mics) {
-        error = "an effect instance does not keep " + std::to_string(mics) + " microphones " +
-                std::to_string(spacing) + " m apart at " + std::to_string(directionDeg) + " degrees";
+        error = "an effect instance does not keep " + std::to_string(mics) + " microphones " + std::to_string(spacing) +
+                " m apart at " + std::to_string(directionDeg) + " degrees";
         return nullptr;
     }
     host->Reset();
@@ -52,8 +52,7 @@ std::unique_ptr<SplitArray> SplitArray::Create(const ModuleLibrary& module, cons
         stage.sub = sub;
         if (sub.fractionInstance) {
             // Microphone 1 at 90 degrees lies rate x spacing / 343.7 samples behind microphone 0.
-            stage.fraction =
-                MakeInstance(module, g, 2, sub.fraction * SpeedOfSound / g.rate, 90.0, false, error);
+            stage.fraction = MakeInstance(module, g, 2, sub.fraction * SpeedOfSound / g.rate, 90.0, false, error);
             if (!stage.fraction) return nullptr;
         }
         if (sub.arrayInstance) {

@@ -15,7 +15,7 @@ namespace kestrivox::host {
 
 namespace {
 
-constexpr double WholeSampleTolerance = 1e-9; // samples; rounding of the delay formula
+constexpr double WholeSampleTolerance = 1e-9;  // samples; rounding of the delay formula
 
 // Memory of one effect instance and its host, estimated from what it holds:
 // per microphone a filter spectrum (2048 doubles), an output block (1024) and
@@ -32,8 +32,17 @@ uint64_t InstanceBytes(int32_t mics, int32_t frame) {
 // Measured worst error (half-sample fraction, noise up to 0.9 of Nyquist) of
 // one instance against the delay it simulates.
 constexpr std::array<std::pair<double, double>, 11> FilterErrorCurve = {{
-    {0.0, -62.7}, {64.0, -62.4}, {128.0, -61.4}, {192.0, -59.9}, {256.0, -57.9}, {320.0, -55.3},
-    {384.0, -51.6}, {448.0, -45.5}, {496.0, -33.1}, {511.0, -13.0}, {512.0, 0.0},
+    {0.0, -62.7},
+    {64.0, -62.4},
+    {128.0, -61.4},
+    {192.0, -59.9},
+    {256.0, -57.9},
+    {320.0, -55.3},
+    {384.0, -51.6},
+    {448.0, -45.5},
+    {496.0, -33.1},
+    {511.0, -13.0},
+    {512.0, 0.0},
 }};
 
 double CombineDb(double a, double b) { return 10.0 * std::log10(std::pow(10.0, a / 10.0) + std::pow(10.0, b / 10.0)); }
@@ -62,8 +71,8 @@ double ExpectedFilterErrorDb(double delay) {
 uint64_t DefaultMemoryLimit() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long pageSize = sysconf(_SC_PAGE_SIZE);
-    uint64_t physical = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
-                                                  : uint64_t{1} << 32;
+    uint64_t physical =
+        pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : uint64_t{1} << 32;
     // A 32-bit process cannot address half of a large machine.
     uint64_t addressable = static_cast<uint64_t>(std::numeric_limits<std::size_t>::max()) / 2;
     return std::min(physical / 2, addressable);
@@ -156,8 +165,7 @@ PlanStatus PlanArray(const ArrayGeometry& geometry, uint64_t memoryLimit, SplitP
         const int64_t pipeline = EffectLatency * ((sub.fractionInstance ? 1 : 0) + (sub.arrayInstance ? 1 : 0));
         // lineDelay = extra + 1536 + wholeDelay - pipeline must not be negative for any sub-array.
         extra = std::max(extra, pipeline - EffectLatency - sub.wholeDelay);
-        plan.largestRelativeDelay =
-            std::max(plan.largestRelativeDelay, std::fabs(micDelay(sub.micCount - 1)));
+        plan.largestRelativeDelay = std::max(plan.largestRelativeDelay, std::fabs(micDelay(sub.micCount - 1)));
         plan.instances += (sub.fractionInstance ? 1 : 0) + (sub.arrayInstance ? 1 : 0);
         plan.subArrays.push_back(sub);
     }
@@ -179,7 +187,8 @@ PlanStatus PlanArray(const ArrayGeometry& geometry, uint64_t memoryLimit, SplitP
     plan.memoryBytes = bytes >= 1.8e19 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(bytes);
     plan.expectedErrorDb = ExpectedFilterErrorDb(plan.largestRelativeDelay);
     // A fraction passes through two instances, each adding its own error.
-    if (std::any_of(plan.subArrays.begin(), plan.subArrays.end(), [](const SubArrayPlan& s) { return s.fractionInstance; }))
+    if (std::any_of(plan.subArrays.begin(), plan.subArrays.end(),
+                    [](const SubArrayPlan& s) { return s.fractionInstance; }))
         plan.expectedErrorDb = CombineDb(plan.expectedErrorDb, ExpectedFilterErrorDb(1.0));
     if (bytes > static_cast<double>(memoryLimit)) {
         error = "the array's delays of up to " + Samples(plan.largestDelay) + " samples need " +
@@ -196,13 +205,13 @@ std::string DescribePlan(const SplitPlan& plan, int32_t listed) {
     const ArrayGeometry& g = plan.geometry;
     char line[512];
     std::string text;
-    std::snprintf(line, sizeof line, "Delays:         %.4g samples between neighbouring microphones, up to %.1f samples\n",
-                  plan.delayStep, plan.largestDelay);
+    std::snprintf(line, sizeof line,
+                  "Delays:         %.4g samples between neighbouring microphones, up to %.1f samples\n", plan.delayStep,
+                  plan.largestDelay);
     text += line;
     if (!plan.split) {
         std::snprintf(line, sizeof line, "Plan:           one effect instance (%s)\n",
-                      g.sweeping ? "a sweeping source runs on one instance"
-                                 : "every delay within 256 samples");
+                      g.sweeping ? "a sweeping source runs on one instance" : "every delay within 256 samples");
         text += line;
     } else {
         int32_t fractions = 0, arrays = 0;
@@ -215,9 +224,8 @@ std::string DescribePlan(const SplitPlan& plan, int32_t listed) {
                       plan.subArrays.size(), plan.micsPerSubArray, plan.micsPerSubArray == 1 ? "" : "s",
                       plan.largestRelativeDelay);
         text += line;
-        std::snprintf(line, sizeof line,
-                      "Instances:      %d (%d for sub-arrays, %d as fractional delays)\n", plan.instances, arrays,
-                      fractions);
+        std::snprintf(line, sizeof line, "Instances:      %d (%d for sub-arrays, %d as fractional delays)\n",
+                      plan.instances, arrays, fractions);
         text += line;
         std::snprintf(line, sizeof line, "Delay line:     %lld samples, shared by every sub-array\n",
                       static_cast<long long>(plan.delayLineSamples));
@@ -228,7 +236,8 @@ std::string DescribePlan(const SplitPlan& plan, int32_t listed) {
         text += line;
     }
     text += "Memory:         " + FormatBytes(plan.memoryBytes) + " (estimate)\n";
-    std::snprintf(line, sizeof line, "Accuracy:       about %.0f dB relative rms error at worst (noise to 0.9 of Nyquist)\n",
+    std::snprintf(line, sizeof line,
+                  "Accuracy:       about %.0f dB relative rms error at worst (noise to 0.9 of Nyquist)\n",
                   plan.expectedErrorDb);
     text += line;
     if (plan.split) {

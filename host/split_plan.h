@@ -51,27 +51,27 @@ struct ArrayGeometry {
 struct SubArrayPlan {
     int32_t firstMic = 0;
     int32_t micCount = 0;
-    double firstDelay = 0.0;       // the first microphone's delay behind microphone 0, samples (signed)
-    int64_t wholeDelay = 0;        // its whole samples (floor, or the nearest integer when whole)
-    double fraction = 0.0;         // firstDelay - wholeDelay, in [0, 1); 0 when whole
-    int64_t lineDelay = 0;         // samples the host's delay line delays this sub-array's feed
-    bool fractionInstance = false; // a two-microphone instance applies the fraction
-    bool arrayInstance = false;    // an instance of micCount microphones (not needed for one)
+    double firstDelay = 0.0;        // the first microphone's delay behind microphone 0, samples (signed)
+    int64_t wholeDelay = 0;         // its whole samples (floor, or the nearest integer when whole)
+    double fraction = 0.0;          // firstDelay - wholeDelay, in [0, 1); 0 when whole
+    int64_t lineDelay = 0;          // samples the host's delay line delays this sub-array's feed
+    bool fractionInstance = false;  // a two-microphone instance applies the fraction
+    bool arrayInstance = false;     // an instance of micCount microphones (not needed for one)
 };
 
 struct SplitPlan {
     ArrayGeometry geometry;
-    double delayStep = 0.0;          // signed delay between neighbouring microphones, samples
-    double largestDelay = 0.0;       // the largest |delay| of any microphone, samples
-    bool split = false;              // false: one instance, fed the input directly
+    double delayStep = 0.0;     // signed delay between neighbouring microphones, samples
+    double largestDelay = 0.0;  // the largest |delay| of any microphone, samples
+    bool split = false;         // false: one instance, fed the input directly
     std::vector<SubArrayPlan> subArrays;
-    int32_t micsPerSubArray = 0;     // all but the last sub-array have this many
+    int32_t micsPerSubArray = 0;        // all but the last sub-array have this many
     double largestRelativeDelay = 0.0;  // largest |delay| any instance simulates across its microphones
-    int64_t extraLatency = 0;        // samples the outputs lag beyond the effect's convention
-    int32_t instances = 0;           // effect instances the plan runs
-    int64_t delayLineSamples = 0;    // length of the shared delay line (0 without one)
-    uint64_t memoryBytes = 0;        // estimate: instances, delay line and buffers
-    double expectedErrorDb = 0.0;    // expected worst relative rms error of a microphone, dB
+    int64_t extraLatency = 0;           // samples the outputs lag beyond the effect's convention
+    int32_t instances = 0;              // effect instances the plan runs
+    int64_t delayLineSamples = 0;       // length of the shared delay line (0 without one)
+    uint64_t memoryBytes = 0;           // estimate: instances, delay line and buffers
+    double expectedErrorDb = 0.0;       // expected worst relative rms error of a microphone, dB
 };
 
 enum class PlanStatus {

@@ -70,8 +70,8 @@ std::array<SizeEntry, ArraySizes.size()>& Entries() {
     // The descriptors point into the strings, so they are filled in place.
     static bool linked = [] {
         for (SizeEntry& entry : entries)
-            entry.descriptor = {entry.uri.c_str(), Instantiate, ConnectPort, Activate,
-                                Run,               Deactivate,  Cleanup,     ExtensionData};
+            entry.descriptor = {entry.uri.c_str(), Instantiate, ConnectPort,  Activate, Run,
+                                Deactivate,        Cleanup,     ExtensionData};
         return true;
     }();
     (void)linked;

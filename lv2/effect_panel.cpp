@@ -4,8 +4,7 @@ namespace kestrivox::lv2 {
 
 namespace {
 
-bool Find(const host::ReferenceHost& host, const char* caption, int32_t valueType, int32_t& index,
-          std::string& error) {
+bool Find(const host::ReferenceHost& host, const char* caption, int32_t valueType, int32_t& index, std::string& error) {
     for (const auto& [declared, declaration] : host.declarations())
         if (declaration.caption == caption) {
             if (declaration.valueType != valueType) {

@@ -117,8 +117,8 @@ public:
     alignas(64) double designScratch[array::BatchedDesignScratchDoubles];
     // The block convolution's work area for four microphones at a time.
     alignas(64) double batchScratch[REAL_FFT_BATCH_SCRATCH_DOUBLES(11)];
-    double** micFilters;       // micCount packed filter spectra of 2048 doubles
-    double** micBlocks;        // micCount output blocks of 1024 doubles
+    double** micFilters;  // micCount packed filter spectra of 2048 doubles
+    double** micBlocks;   // micCount output blocks of 1024 doubles
     // 1 while a sweep step is owed: set when the sweep (re)starts and when the
     // block counter completes a cycle, cleared by the step.
     uint8_t sweepStepOwed;

@@ -26,8 +26,8 @@ void CopyCaption(char (&dst)[CaptionBytes], const char (&src)[N]) {
 
 // A zeroed record with the fields every declaration has.
 template <std::size_t N>
-void FillDeclaration(PropertyRecord& record, const char (&caption)[N], uint8_t settable, int32_t type,
-                     int32_t size, int32_t index, const void* block) {
+void FillDeclaration(PropertyRecord& record, const char (&caption)[N], uint8_t settable, int32_t type, int32_t size,
+                     int32_t index, const void* block) {
     std::memset(&record, 0, sizeof(record));
     CopyCaption(record.caption, caption);
     record.settable = settable;
@@ -116,21 +116,11 @@ void PlugIn::SetProperty(int32_t index, const void* value, int32_t) {
         return;
     }
     switch (index) {
-        case PropMicCount:
-            SetMicCount(ReadValue<int32_t>(value));
-            break;
-        case PropDirection:
-            SetDirection(ReadValue<double>(value));
-            break;
-        case PropLayout:
-            SetLayout(ReadValue<uint8_t>(value));
-            break;
-        case PropSpacing:
-            SetSpacing(ReadValue<double>(value));
-            break;
-        case PropMotionSpeed:
-            SetMotionSpeed(ReadValue<int32_t>(value));
-            break;
+        case PropMicCount: SetMicCount(ReadValue<int32_t>(value)); break;
+        case PropDirection: SetDirection(ReadValue<double>(value)); break;
+        case PropLayout: SetLayout(ReadValue<uint8_t>(value)); break;
+        case PropSpacing: SetSpacing(ReadValue<double>(value)); break;
+        case PropMotionSpeed: SetMotionSpeed(ReadValue<int32_t>(value)); break;
         default:  // the alias distance is read-only; other indices do not exist
             break;
     }
@@ -141,26 +131,13 @@ int32_t PlugIn::GetProperty(int32_t index, void* value) {
         return 0;
     }
     switch (index) {
-        case PropMicCount:
-            WriteValue<int32_t>(value, micCount);
-            break;
-        case PropDirection:
-            WriteValue<double>(value, directionDeg);
-            break;
-        case PropLayout:
-            WriteValue<uint8_t>(value, serialLayout);
-            break;
-        case PropSpacing:
-            WriteValue<double>(value, micSpacing);
-            break;
-        case PropAliasDistance:
-            WriteValue<double>(value, aliasDistance);
-            break;
-        case PropMotionSpeed:
-            WriteValue<int32_t>(value, motionSpeed);
-            break;
-        default:
-            break;
+        case PropMicCount: WriteValue<int32_t>(value, micCount); break;
+        case PropDirection: WriteValue<double>(value, directionDeg); break;
+        case PropLayout: WriteValue<uint8_t>(value, serialLayout); break;
+        case PropSpacing: WriteValue<double>(value, micSpacing); break;
+        case PropAliasDistance: WriteValue<double>(value, aliasDistance); break;
+        case PropMotionSpeed: WriteValue<int32_t>(value, motionSpeed); break;
+        default: break;
     }
     return 0;
 }
@@ -204,8 +181,9 @@ void PlugIn::SetSpacing(double requested) noexcept {
     if (std::isnan(requested) || requested == micSpacing) {
         return;
     }
-    const double spacing =
-        requested < MinMicSpacing ? MinMicSpacing : requested > MaxMicSpacing ? MaxMicSpacing : requested;
+    const double spacing = requested < MinMicSpacing   ? MinMicSpacing
+                           : requested > MaxMicSpacing ? MaxMicSpacing
+                                                       : requested;
     micSpacing = spacing;
     DesignFilters();
     Notify(MsgPropertyChanged, PropSpacing, 0);

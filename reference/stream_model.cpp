@@ -9,7 +9,7 @@ namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;
 constexpr long double RadiansPerMetreHz = 0.01828101631416813L;  // 2 pi / 343.7 m/s
-constexpr int32_t Bins = TransformLength / 2;                   // 1024: the Nyquist bin
+constexpr int32_t Bins = TransformLength / 2;                    // 1024: the Nyquist bin
 constexpr int32_t CentreTap = 512;
 
 long double PathDifference(const FilterSettings& settings, int32_t mic) {
@@ -89,7 +89,8 @@ void StreamModel::Append(const double* input, int32_t count) {
 bool StreamModel::FiniteWindow(int64_t s) const {
     const int64_t k = s / BlockLength;  // output block; computed from input blocks k - 2 and k - 1
     for (int64_t b = k - windowBlocks_; b < k; ++b) {
-        if (b >= 0 && static_cast<std::size_t>(b) < blockNonFinite_.size() && blockNonFinite_[static_cast<std::size_t>(b)]) {
+        if (b >= 0 && static_cast<std::size_t>(b) < blockNonFinite_.size() &&
+            blockNonFinite_[static_cast<std::size_t>(b)]) {
             return false;
         }
     }

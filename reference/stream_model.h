@@ -79,8 +79,8 @@ private:
     std::vector<FilterSettings> filters_;
     int32_t currentFilter_ = 0;
     std::vector<double> history_;
-    std::vector<int32_t> blockFilter_;        // output block k uses filter blockFilter_[k]; -1: zeros
-    std::vector<uint8_t> blockNonFinite_;     // input block k held a NaN or infinity
+    std::vector<int32_t> blockFilter_;     // output block k uses filter blockFilter_[k]; -1: zeros
+    std::vector<uint8_t> blockNonFinite_;  // input block k held a NaN or infinity
     std::vector<std::pair<int64_t, int64_t>> zeroRanges_;
     double inputPeak_ = 0.0;
     int32_t windowBlocks_ = 2;

@@ -47,9 +47,7 @@ public:
         : split_(std::move(split)),
           frame_(frame),
           out_(static_cast<std::size_t>(split_->mics()) * static_cast<std::size_t>(frame)) {}
-    void Process(const double* input, int32_t frame) override {
-        split_->Process(input, frame, out_.data(), frame_);
-    }
+    void Process(const double* input, int32_t frame) override { split_->Process(input, frame, out_.data(), frame_); }
     int32_t mics() const override { return split_->mics(); }
     std::span<const double> MicOutput(int32_t mic) const override {
         return std::span<const double>(out_).subspan(static_cast<std::size_t>(mic) * frame_, frame_);

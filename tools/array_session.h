@@ -26,9 +26,9 @@ inline constexpr const char* CaptionSweep = "Circolar Source Moving";
 // What the user asked for; unset fields keep the effect's defaults.
 struct ArrayRequest {
     std::optional<int32_t> mics;
-    std::optional<double> spacing;    // metres
-    std::optional<double> direction;  // degrees
-    std::optional<std::string> sweep; // caption of a list item: none, slow, medium, fast
+    std::optional<double> spacing;     // metres
+    std::optional<double> direction;   // degrees
+    std::optional<std::string> sweep;  // caption of a list item: none, slow, medium, fast
     std::optional<bool> serial;
 };
 

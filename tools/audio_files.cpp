@@ -172,8 +172,7 @@ int64_t InputFile::Read(double* out, int64_t count) {
 
 void InputFile::Rewind() {
     if (sf_seek(static_cast<SNDFILE*>(sndfile_), 0, SEEK_SET) != 0)
-        throw RuntimeError("cannot read " + name_ + " a second time: " +
-                           sf_strerror(static_cast<SNDFILE*>(sndfile_)));
+        throw RuntimeError("cannot read " + name_ + " a second time: " + sf_strerror(static_cast<SNDFILE*>(sndfile_)));
 }
 
 int ContainerFor(const std::string& path, int32_t channels) {
@@ -231,8 +230,7 @@ void AudioWriter::Write(const double* interleaved, int64_t frames) {
     }
     auto* file = static_cast<SNDFILE*>(sndfile_);
     sf_count_t done = sf_writef_double(file, interleaved, frames);
-    if (done != frames)
-        throw RuntimeError("cannot write '" + file_->finalPath() + "': " + sf_strerror(file));
+    if (done != frames) throw RuntimeError("cannot write '" + file_->finalPath() + "': " + sf_strerror(file));
     written_ += frames;
 }
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -41,7 +41,8 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text, const st
         bool quoted = false, wasQuoted = false;
         for (;;) {
             if (i >= text.size()) {
-                if (quoted) throw RuntimeError("'" + path + "': line " + std::to_string(rowLine) + ": a quote is not closed");
+                if (quoted)
+                    throw RuntimeError("'" + path + "': line " + std::to_string(rowLine) + ": a quote is not closed");
                 row.push_back(cell);
                 break;
             }
@@ -104,8 +105,9 @@ uint64_t Fnv1a(const std::string& text) {
 std::string FileFacts(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return "missing";
-    return std::to_string(static_cast<long long>(st.st_size)) + ":" + std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) +
-           "." + std::to_string(static_cast<long long>(st.st_mtim.tv_nsec));
+    return std::to_string(static_cast<long long>(st.st_size)) + ":" +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_nsec));
 }
 
 // Everything the job's result depends on: the program's version, the command
@@ -139,11 +141,12 @@ std::vector<BatchJob> ReadManifest(const std::string& path) {
     auto rows = ParseCsv(text, path, lines);
     if (rows.empty()) throw RuntimeError("'" + path + "': the manifest is empty (the first row names the columns)");
 
-    static const std::set<std::string> processColumns = {"in", "out", "mics", "spacing", "direction", "sweep",
-                                                         "layout", "channel", "frame", "format", "align",
-                                                         "direction-track", "plot", "module"};
+    static const std::set<std::string> processColumns = {
+        "in",      "out",   "mics",   "spacing", "direction",       "sweep", "layout",
+        "channel", "frame", "format", "align",   "direction-track", "plot",  "module"};
     static const std::set<std::string> sceneColumns = {"scene", "out", "truth", "format", "align", "module"};
-    static const std::set<std::string> pathColumns = {"in", "out", "scene", "truth", "direction-track", "plot", "module"};
+    static const std::set<std::string> pathColumns = {"in",   "out",   "scene", "truth", "direction-track",
+                                                      "plot", "module"};
     std::vector<std::string> header;
     for (std::string name : rows[0]) {
         name = Lower(name);
@@ -155,7 +158,8 @@ std::vector<BatchJob> ReadManifest(const std::string& path) {
                                "' (process jobs: in, out and the options of 'kestrivox process'; scene jobs: scene, "
                                "out, truth, format, align, module)");
         if (std::count(header.begin(), header.end(), name))
-            throw RuntimeError("'" + path + "': line " + std::to_string(lines[0]) + ": the column '" + name + "' appears twice");
+            throw RuntimeError("'" + path + "': line " + std::to_string(lines[0]) + ": the column '" + name +
+                               "' appears twice");
         header.push_back(name);
     }
     if (!std::count(header.begin(), header.end(), "out"))
@@ -170,7 +174,8 @@ std::vector<BatchJob> ReadManifest(const std::string& path) {
                                std::to_string(header.size()));
         std::map<std::string, std::string> cell;
         for (std::size_t c = 0; c < header.size(); ++c)
-            if (!rows[r][c].empty()) cell[header[c]] = pathColumns.count(header[c]) ? Resolve(rows[r][c], folder) : rows[r][c];
+            if (!rows[r][c].empty())
+                cell[header[c]] = pathColumns.count(header[c]) ? Resolve(rows[r][c], folder) : rows[r][c];
         BatchJob job;
         job.line = lines[r];
         const bool scene = cell.count("scene") != 0;
@@ -195,7 +200,8 @@ std::vector<BatchJob> ReadManifest(const std::string& path) {
             if (name == "in" || name == "out" || name == "scene") continue;
             if (name == "align") {
                 std::string v = Lower(value);
-                if (v == "1" || v == "true" || v == "yes") job.args.push_back("--align");
+                if (v == "1" || v == "true" || v == "yes")
+                    job.args.push_back("--align");
                 else if (v != "0" && v != "false" && v != "no")
                     throw RuntimeError(where + ": align must be 1/true/yes or 0/false/no, not '" + value + "'");
                 continue;
@@ -209,7 +215,9 @@ std::vector<BatchJob> ReadManifest(const std::string& path) {
             // The scene command's default sidecar name.
             const std::string& out = job.outputs[0];
             std::size_t slash = out.rfind('/'), dot = out.rfind('.');
-            std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) ? out.substr(0, dot) : out;
+            std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+                                   ? out.substr(0, dot)
+                                   : out;
             job.outputs[1] = stem + ".truth.json";
         }
         for (const std::string& o : job.outputs)

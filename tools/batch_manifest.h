@@ -18,10 +18,10 @@
 namespace kestrivox::tools {
 
 struct BatchJob {
-    int line = 0;                       // in the manifest, from 1
-    std::vector<std::string> args;      // the command line after `kestrivox`
-    std::vector<std::string> inputs;    // files the job reads (a scene's sources included once read)
-    std::vector<std::string> outputs;   // files the job writes; the first is OUT
+    int line = 0;                      // in the manifest, from 1
+    std::vector<std::string> args;     // the command line after `kestrivox`
+    std::vector<std::string> inputs;   // files the job reads (a scene's sources included once read)
+    std::vector<std::string> outputs;  // files the job writes; the first is OUT
 };
 
 // Reads a manifest; RuntimeError naming the line and column of a bad cell.

@@ -105,7 +105,8 @@ BatchOutcome RunBatch(const std::vector<BatchJob>& jobs, int workers, bool force
             todo.push_back(i);
     }
 
-    struct sigaction action {}, oldInt {}, oldTerm {}, oldHup {};
+    struct sigaction action {
+    }, oldInt{}, oldTerm{}, oldHup{};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: waitpid returns when a signal arrives
@@ -159,8 +160,8 @@ BatchOutcome RunBatch(const std::vector<BatchJob>& jobs, int workers, bool force
         if (WIFEXITED(status) && WEXITSTATUS(status) == ExitOk) {
             ++outcome.done;
         } else if (!interrupted) {
-            outcome.failed.push_back({job.line, job.outputs.front(),
-                                      it->second.errors ? Reason(it->second.errors, status) : "failed"});
+            outcome.failed.push_back(
+                {job.line, job.outputs.front(), it->second.errors ? Reason(it->second.errors, status) : "failed"});
         }
         if (it->second.errors) std::fclose(it->second.errors);
         running.erase(it);

@@ -12,15 +12,15 @@
 namespace kestrivox::tools {
 
 struct BatchOutcome {
-    int done = 0;       // ran and succeeded
-    int skipped = 0;    // already complete
+    int done = 0;     // ran and succeeded
+    int skipped = 0;  // already complete
     struct Failure {
         int line;
         std::string out;
         std::string reason;
     };
     std::vector<Failure> failed;
-    int signal = 0;     // set when the batch was interrupted
+    int signal = 0;  // set when the batch was interrupted
 };
 
 // Runs one job in this process (as `kestrivox ARGS` would) and, on success,

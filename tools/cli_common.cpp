@@ -1,10 +1,11 @@
 #include "tools/cli_common.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 namespace kestrivox::tools {
 
@@ -58,8 +59,7 @@ ParsedArgs::ParsedArgs(const std::string& command, const std::vector<std::string
             inlineValue = arg.substr(eq + 1);
         }
         const OptionSpec* spec = find(name);
-        if (spec == nullptr)
-            throw UsageError("unknown option '" + name + "' for '" + command_ + "'");
+        if (spec == nullptr) throw UsageError("unknown option '" + name + "' for '" + command_ + "'");
         if (spec->valueName == nullptr) {
             if (inlineValue) throw UsageError("option '" + std::string(spec->name) + "' takes no value");
             values_[spec->name] = "";
@@ -86,8 +86,7 @@ std::optional<int32_t> ParsedArgs::Int(const std::string& name, int64_t lowest, 
     std::optional<std::string> text = Value(name);
     if (!text) return std::nullopt;
     std::optional<int64_t> value = ParseInteger(*text);
-    if (!value)
-        throw UsageError("option '" + name + "' needs a whole number, not '" + *text + "'");
+    if (!value) throw UsageError("option '" + name + "' needs a whole number, not '" + *text + "'");
     if (*value < lowest || *value > highest)
         throw UsageError("option '" + name + "' must be " +
                          (range != nullptr ? std::string(range)

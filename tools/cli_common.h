@@ -41,8 +41,7 @@ class ParsedArgs {
 public:
     // Accepts "--name value", "--name=value", short flags, and "--" to end the
     // options. Throws UsageError for an unknown option or a missing value.
-    ParsedArgs(const std::string& command, const std::vector<std::string>& args,
-               const std::vector<OptionSpec>& specs);
+    ParsedArgs(const std::string& command, const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
 
     bool Has(const std::string& name) const { return values_.count(name) != 0; }
     std::optional<std::string> Value(const std::string& name) const;

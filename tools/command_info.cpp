@@ -95,9 +95,9 @@ std::string CurrentValue(host::ReferenceHost& host, const host::PropertyDeclarat
 
 void PrintPin(host::ReferenceHost& host, const char* side, int32_t pin, int32_t direction, const PinInfo& r) {
     std::string name = host.PinName(pin, direction).value_or("(no name)");
-    std::printf("  %-6s %3d  %-18s type %d (%s), %s, %d value%s per frame (record: %d, %d, %d, %d, %d)\n", side,
-                pin, name.c_str(), r.pinType, PinTypeName(r.pinType), r.isSampled ? "sampled" : "single value",
-                r.valueCount, r.valueCount == 1 ? "" : "s", r.hostWord, r.pinType, r.isSampled, r.valueCount, r.valueCount2);
+    std::printf("  %-6s %3d  %-18s type %d (%s), %s, %d value%s per frame (record: %d, %d, %d, %d, %d)\n", side, pin,
+                name.c_str(), r.pinType, PinTypeName(r.pinType), r.isSampled ? "sampled" : "single value", r.valueCount,
+                r.valueCount == 1 ? "" : "s", r.hostWord, r.pinType, r.isSampled, r.valueCount, r.valueCount2);
 }
 
 // Where an impulse comes out on Mic[0] with the source straight ahead.
@@ -152,8 +152,8 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("Module:        %s\n", session.modulePath().c_str());
     std::printf("Display name:  %s\n", d.name.c_str());
     std::printf("Type code:     %d\n", d.typeCode);
-    std::printf("Description:   words 0, 1, 3, 4 = %d, %d, %d, %d (default input pins, output pins, ...)\n",
-                d.words[0], d.words[1], d.words[3], d.words[4]);
+    std::printf("Description:   words 0, 1, 3, 4 = %d, %d, %d, %d (default input pins, output pins, ...)\n", d.words[0],
+                d.words[1], d.words[3], d.words[4]);
     std::printf("Host settings: %d Hz, frames of %d samples\n\n", rate, frame);
 
     // The declarations in the order they arrived, before any value changed.
@@ -166,8 +166,7 @@ int RunInfo(const std::vector<std::string>& args) {
     for (const host::PropertyDeclaration& p : declared) {
         std::printf("  [%d] \"%s\"\n", p.index, p.caption.c_str());
         std::printf("      %s (%d byte%s), %s, %s; value %s\n", TypeName(p.valueType), p.valueSize,
-                    p.valueSize == 1 ? "" : "s",
-                    p.settable ? "settable" : "read-only", Limits(p).c_str(),
+                    p.valueSize == 1 ? "" : "s", p.settable ? "settable" : "read-only", Limits(p).c_str(),
                     CurrentValue(session.host(), p).c_str());
     }
 
@@ -186,10 +185,11 @@ int RunInfo(const std::vector<std::string>& args) {
     }
 
     int64_t latency = MeasureLatency(session, rate);
-    std::printf("\nLatency:       %lld samples (%.3f ms at %d Hz): one 1024-sample block plus the filters'\n"
-                "               512-sample centring delay; measured: an impulse arrives on Mic[0] at sample %lld\n",
-                static_cast<long long>(host::EffectLatency), host::EffectLatency * 1000.0 / rate, rate,
-                static_cast<long long>(latency));
+    std::printf(
+        "\nLatency:       %lld samples (%.3f ms at %d Hz): one 1024-sample block plus the filters'\n"
+        "               512-sample centring delay; measured: an impulse arrives on Mic[0] at sample %lld\n",
+        static_cast<long long>(host::EffectLatency), host::EffectLatency * 1000.0 / rate, rate,
+        static_cast<long long>(latency));
     std::printf("Alias distance: %.6g m (687.4 / sample rate)\n", state.aliasDistance);
     // The filters hold delays of -512 to 511 samples; wider arrays run as sub-arrays (the plan below).
     const double aperture = MaxHeldAperture(state.direction, rate), anyDirection = MaxHeldAperture(90.0, rate);
@@ -199,9 +199,10 @@ int RunInfo(const std::vector<std::string>& args) {
     else
         std::printf("Largest aperture: %.6g m at %d Hz and %g degrees; %.6g m at any direction\n", aperture, rate,
                     state.direction, anyDirection);
-    std::printf("                ((mics - 1) x spacing whose delays one effect instance holds, -512 to 511 samples;\n"
-                "                this array: %.6g m)\n",
-                (state.mics - 1) * state.spacing);
+    std::printf(
+        "                ((mics - 1) x spacing whose delays one effect instance holds, -512 to 511 samples;\n"
+        "                this array: %.6g m)\n",
+        (state.mics - 1) * state.spacing);
 
     // How the tools run this array: one instance, or sub-arrays for delays beyond the filters' reach.
     host::ArrayGeometry geometry;

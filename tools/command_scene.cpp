@@ -18,8 +18,10 @@ namespace {
 // Whether two names reach one file: by device and inode where both exist,
 // else by the resolved folder and the name.
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     auto resolved = [](const std::string& path) {
         std::size_t slash = path.rfind('/');
         std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -88,7 +90,8 @@ int RunScene(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j)
             if (SameFile(files[i], files[j]))
-                throw UsageError("'" + files[i] + "' is named twice: the scene, OUT, the truth and the plot must be "
+                throw UsageError("'" + files[i] +
+                                 "' is named twice: the scene, OUT, the truth and the plot must be "
                                  "different files");
 
     Scene scene = ReadScene(job.scenePath);

@@ -192,10 +192,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             char c = Peek();
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-            else Fail("expected four hexadecimal digits after \\u");
+            if (c >= '0' && c <= '9')
+                v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                Fail("expected four hexadecimal digits after \\u");
             ++pos_;
         }
         return v;
@@ -261,9 +265,7 @@ private:
                     AppendUtf8(out, cp);
                     break;
                 }
-                default:
-                    --pos_;
-                    Fail("an unknown escape in a string");
+                default: --pos_; Fail("an unknown escape in a string");
             }
         }
     }

@@ -20,9 +20,10 @@ ModuleChoice LocateModule(const std::optional<std::string>& option) {
     }
     std::string tried;
     for (const std::string& p : where.tried) tried += "\n  " + p;
-    throw RuntimeError("cannot find the effect module kestrivox.so; give it with --module PATH or "
-                       "KESTRIVOX_MODULE. Looked in:" +
-                       (tried.empty() ? std::string(" (executable location unknown)") : tried));
+    throw RuntimeError(
+        "cannot find the effect module kestrivox.so; give it with --module PATH or "
+        "KESTRIVOX_MODULE. Looked in:" +
+        (tried.empty() ? std::string(" (executable location unknown)") : tried));
 }
 
 }  // namespace kestrivox::tools

@@ -20,11 +20,11 @@ namespace {
 
 constexpr int32_t PlotRowLimit = 16;
 constexpr int64_t PlotMaxWindow = 4096;
-constexpr int64_t PlotLead = 48;   // samples shown before the earliest expected onset
-constexpr int64_t PlotTrail = 208; // and after the latest
+constexpr int64_t PlotLead = 48;    // samples shown before the earliest expected onset
+constexpr int64_t PlotTrail = 208;  // and after the latest
 constexpr double OnsetFraction = 0.25;
-constexpr int64_t ScanChunk = 8192;         // samples per read when looking for the onset
-constexpr int64_t WriteChunkValues = 65536; // interleaved values per write, whatever the microphone count
+constexpr int64_t ScanChunk = 8192;          // samples per read when looking for the onset
+constexpr int64_t WriteChunkValues = 65536;  // interleaved values per write, whatever the microphone count
 
 // First sample reaching OnsetFraction of the peak; 0 for silence. Reads the
 // source twice (the peak, then the onset) and leaves it at its start.
@@ -123,16 +123,15 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     if (host::PlanArray(geometry, host::DefaultMemoryLimit(), report.plan, planError) != host::PlanStatus::Ok)
         throw RuntimeError(planError);
     const host::SplitPlan& plan = report.plan;
-    if (s.sweepValue != 0)
-        Warn("the source sweeps (" + s.sweepName + "); delays change during the output");
+    if (s.sweepValue != 0) Warn("the source sweeps (" + s.sweepName + "); delays change during the output");
 
     // The length the header promises bounds the output; the type must hold it.
     const int64_t promised = input.promisedLength();
     const int64_t skip = job.align ? host::EffectLatency : 0;
     int container = ContainerFor(job.outputPath, s.mics);
     if (promised >= 0 && ContainerHas32BitSize(container)) {
-        const long double bytes = static_cast<long double>(promised + report.flush - skip) * s.mics *
-                                  BytesPerSample(job.format);
+        const long double bytes =
+            static_cast<long double>(promised + report.flush - skip) * s.mics * BytesPerSample(job.format);
         if (bytes > static_cast<long double>(Max32BitContainerBytes))
             throw RuntimeError("'" + job.outputPath + "' would need " + Number(static_cast<double>(bytes / 1e9), 1) +
                                " GB for the " + std::to_string(promised) + " samples " + input.name() +
@@ -161,10 +160,11 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         lowDelay = std::min(lowDelay, d);
         highDelay = std::max(highDelay, d);
     }
-    const int64_t windowStart = std::max<int64_t>(
-        skip, onset + host::EffectLatency + static_cast<int64_t>(std::floor(lowDelay)) - PlotLead);
-    const int64_t windowEnd = std::min<int64_t>(
-        onset + host::EffectLatency + static_cast<int64_t>(std::ceil(highDelay)) + PlotTrail, windowStart + PlotMaxWindow);
+    const int64_t windowStart =
+        std::max<int64_t>(skip, onset + host::EffectLatency + static_cast<int64_t>(std::floor(lowDelay)) - PlotLead);
+    const int64_t windowEnd =
+        std::min<int64_t>(onset + host::EffectLatency + static_cast<int64_t>(std::ceil(highDelay)) + PlotTrail,
+                          windowStart + PlotMaxWindow);
     std::vector<std::vector<double>> captured(plotted.size());
 
     // The main loop: one host frame per call, the input as it is read, then
@@ -221,8 +221,7 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
         for (int64_t t = std::max(pos, windowStart + lag); t < std::min(last, windowEnd + lag); ++t)
             for (std::size_t r = 0; r < plotted.size(); ++r)
                 captured[r].push_back(outs[static_cast<std::size_t>(plotted[r])][static_cast<std::size_t>(t - pos)]);
-        if (track)
-            std::fprintf(track->stream(), "%.6f,%.10g\n", static_cast<double>(pos) / rate, engine.Direction());
+        if (track) std::fprintf(track->stream(), "%.6f,%.10g\n", static_cast<double>(pos) / rate, engine.Direction());
         progress.Update(pos + frame);
     }
     progress.Finish();
@@ -288,24 +287,24 @@ ProcessReport RunProcessJob(const ProcessJob& job) {
     report.clippedSamples = writer.clippedSamples();
     report.nonFiniteSamples = writer.nonFiniteSamples();
     if (promised >= 0 && inputLength < promised)
-        Warn(input.name() + " is shorter than its header says: " + std::to_string(promised) +
-             " frames promised, " + std::to_string(inputLength) + " read; the output holds what was read");
+        Warn(input.name() + " is shorter than its header says: " + std::to_string(promised) + " frames promised, " +
+             std::to_string(inputLength) + " read; the output holds what was read");
     if (report.nonFiniteSamples > 0)
         Warn(std::to_string(report.nonFiniteSamples) + " samples in '" + job.outputPath +
-             "' are not finite numbers (infinite or NaN): the input is too loud for " +
-             SampleFormatName(job.format) + " samples; use --format double to keep them");
+             "' are not finite numbers (infinite or NaN): the input is too loud for " + SampleFormatName(job.format) +
+             " samples; use --format double to keep them");
     if (report.clippedSamples > 0)
-        Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath +
-             "' (" + SampleFormatName(job.format) + "); use --format float to keep them");
+        Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath + "' (" +
+             SampleFormatName(job.format) + "); use --format float to keep them");
     return report;
 }
 
 std::vector<OptionSpec> ArrayOptionSpecs() {
     return {
-        {"--mics", nullptr, "N"},       {"--spacing", nullptr, "M"},   {"--direction", nullptr, "DEG"},
-        {"--sweep", nullptr, "SPEED"},  {"--layout", nullptr, "LAYOUT"}, {"--frame", nullptr, "N"},
-        {"--format", nullptr, "FORMAT"}, {"--align", nullptr, nullptr}, {"--direction-track", nullptr, "FILE"},
-        {"--plot", nullptr, "FILE"},    {"--module", nullptr, "PATH"}, {"--quiet", "-q", nullptr},
+        {"--mics", nullptr, "N"},        {"--spacing", nullptr, "M"},     {"--direction", nullptr, "DEG"},
+        {"--sweep", nullptr, "SPEED"},   {"--layout", nullptr, "LAYOUT"}, {"--frame", nullptr, "N"},
+        {"--format", nullptr, "FORMAT"}, {"--align", nullptr, nullptr},   {"--direction-track", nullptr, "FILE"},
+        {"--plot", nullptr, "FILE"},     {"--module", nullptr, "PATH"},   {"--quiet", "-q", nullptr},
         {"--help", "-h", nullptr},
     };
 }
@@ -356,7 +355,7 @@ std::string ArrayOptionsHelp(const ArrayDefaults& defaults) {
            "  --module PATH       the effect module (default: $KESTRIVOX_MODULE, then kestrivox.so,\n"
            "                      ../module/kestrivox.so or ../lib/kestrivox/kestrivox.so next to this program)\n" +
            std::string(defaults.summary ? "  -q, --quiet         no progress bar and no summary\n"
-                             : "  -q, --quiet         no progress bar\n") +
+                                        : "  -q, --quiet         no progress bar\n") +
            "  -h, --help          this help\n";
 }
 

@@ -42,10 +42,10 @@ struct ProcessReport {
     int64_t nonFiniteSamples = 0;  // infinities and NaNs written
     int64_t inputFrames = 0;       // read from the input
     int64_t promisedFrames = -1;   // what its header said, -1 when it said nothing
-    double delayStep = 0.0;  // samples between neighbouring microphones
+    double delayStep = 0.0;        // samples between neighbouring microphones
     bool wholeDelays = true;
-    int64_t flush = 0;       // samples fed after the input
-    host::SplitPlan plan;    // how the array ran: one instance, or sub-arrays
+    int64_t flush = 0;     // samples fed after the input
+    host::SplitPlan plan;  // how the array ran: one instance, or sub-arrays
 };
 
 // Loads the module, sets the array, streams the input (then the flush) through

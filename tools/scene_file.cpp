@@ -109,7 +109,8 @@ SceneNoise ReadNoise(const JsonValue& v, const std::string& where) {
     OnlyKeys(v, where, {"type", "snr_db", "seed"});
     SceneNoise n;
     if (const JsonValue* t = v.Find("type"))
-        n.colour = Choice(*t, Path(where, "type"), {"white", "pink"}) == "pink" ? NoiseColour::Pink : NoiseColour::White;
+        n.colour =
+            Choice(*t, Path(where, "type"), {"white", "pink"}) == "pink" ? NoiseColour::Pink : NoiseColour::White;
     n.snrDb = Number(Need(v, where, "snr_db"), Path(where, "snr_db"), -100.0, 200.0);
     if (const JsonValue* s = v.Find("seed")) {
         double seed = Number(*s, Path(where, "seed"), 0.0, MaxSeed);

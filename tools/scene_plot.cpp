@@ -53,7 +53,8 @@ std::string Trace(const std::vector<double>& values, double x0, double x1, doubl
                       F(y - values[i] / peak * half) + " ";
     } else {
         for (std::size_t c = 0; c < columns; ++c) {
-            const std::size_t from = c * values.size() / columns, to = std::max(from + 1, (c + 1) * values.size() / columns);
+            const std::size_t from = c * values.size() / columns,
+                              to = std::max(from + 1, (c + 1) * values.size() / columns);
             auto [lo, hi] = std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(from),
                                                 values.begin() + static_cast<std::ptrdiff_t>(to));
             const double x = x0 + static_cast<double>(c);
@@ -66,8 +67,8 @@ std::string Trace(const std::vector<double>& values, double x0, double x1, doubl
 }  // namespace
 
 std::vector<double> SteeredResponse(const std::vector<std::vector<double>>& segment,
-                                    const std::vector<int32_t>& micIndex, double spacing, int32_t rate,
-                                    double lowHz, double highHz) {
+                                    const std::vector<int32_t>& micIndex, double spacing, int32_t rate, double lowHz,
+                                    double highHz) {
     std::vector<double> power(181, 0.0);
     if (segment.empty() || segment[0].size() < 2) return power;
     const std::size_t n = segment[0].size();
@@ -76,9 +77,9 @@ std::vector<double> SteeredResponse(const std::vector<std::vector<double>>& segm
     for (std::size_t i = 0; i < n; ++i)
         window[i] = 0.5 - 0.5 * std::cos(2.0 * Pi * static_cast<double>(i) / static_cast<double>(n - 1));
     std::vector<double> freqs;
-    for (int k = 0; k < Frequencies; ++k)
-        freqs.push_back(lowHz + (highHz - lowHz) * (k + 0.5) / Frequencies);
-    std::vector<std::vector<std::complex<double>>> spectra(segment.size(), std::vector<std::complex<double>>(freqs.size()));
+    for (int k = 0; k < Frequencies; ++k) freqs.push_back(lowHz + (highHz - lowHz) * (k + 0.5) / Frequencies);
+    std::vector<std::vector<std::complex<double>>> spectra(segment.size(),
+                                                           std::vector<std::complex<double>>(freqs.size()));
     for (std::size_t m = 0; m < segment.size(); ++m)
         for (std::size_t k = 0; k < freqs.size(); ++k) {
             const double w = 2.0 * Pi * freqs[k] / rate;
@@ -117,11 +118,13 @@ std::string RenderSceneSvg(const ScenePlotData& plot) {
     for (const auto& row : plot.rows)
         for (double v : row.wave) peak = std::max(peak, std::fabs(v));
     if (peak == 0.0) peak = 1.0;
-    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + F(Width, 0) + "\" height=\"" + F(height, 0) +
-                    "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    std::string s =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + F(Width, 0) + "\" height=\"" + F(height, 0) +
+        "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     s += "<text x=\"20\" y=\"26\" font-size=\"16\">" + Escape(plot.title) + "</text>\n";
     s += "<text x=\"20\" y=\"46\" fill=\"#555\">" + Escape(plot.subtitle) + "</text>\n";
-    s += "<text x=\"" + F(WaveLeft, 0) + "\" y=\"68\">Output of each microphone; ticks: each source's expected arrival</text>\n";
+    s += "<text x=\"" + F(WaveLeft, 0) +
+         "\" y=\"68\">Output of each microphone; ticks: each source's expected arrival</text>\n";
     const std::size_t samples = plot.rows.empty() ? 0 : plot.rows[0].wave.size();
     for (std::size_t r = 0; r < plot.rows.size(); ++r) {
         const ScenePlotRow& row = plot.rows[r];
@@ -146,20 +149,25 @@ std::string RenderSceneSvg(const ScenePlotData& plot) {
     auto xOf = [&](double deg) { return ResponseLeft + (ResponseRight - ResponseLeft) * (deg + 90.0) / 180.0; };
     auto yOf = [&](double db) { return rTop + (rBottom - rTop) * (db / FloorDb); };
     for (int deg = -90; deg <= 90; deg += 30)
-        s += "<text x=\"" + F(xOf(deg) - 10) + "\" y=\"" + F(rBottom + 16) + "\" fill=\"#555\">" + std::to_string(deg) + "</text>\n";
+        s += "<text x=\"" + F(xOf(deg) - 10) + "\" y=\"" + F(rBottom + 16) + "\" fill=\"#555\">" + std::to_string(deg) +
+             "</text>\n";
     for (int db = 0; db >= -40; db -= 10)
-        s += "<text x=\"" + F(ResponseLeft - 30) + "\" y=\"" + F(yOf(db) + 4) + "\" fill=\"#555\">" + std::to_string(db) + "</text>\n";
+        s += "<text x=\"" + F(ResponseLeft - 30) + "\" y=\"" + F(yOf(db) + 4) + "\" fill=\"#555\">" +
+             std::to_string(db) + "</text>\n";
     for (std::size_t i = 0; i < plot.trueDirections.size(); ++i)
-        s += "<line x1=\"" + F(xOf(plot.trueDirections[i])) + "\" y1=\"" + F(rTop) + "\" x2=\"" + F(xOf(plot.trueDirections[i])) +
-             "\" y2=\"" + F(rBottom) + "\" stroke=\"" + Colour(static_cast<int32_t>(i)) + "\" stroke-dasharray=\"4,3\"/>\n";
+        s += "<line x1=\"" + F(xOf(plot.trueDirections[i])) + "\" y1=\"" + F(rTop) + "\" x2=\"" +
+             F(xOf(plot.trueDirections[i])) + "\" y2=\"" + F(rBottom) + "\" stroke=\"" +
+             Colour(static_cast<int32_t>(i)) + "\" stroke-dasharray=\"4,3\"/>\n";
     if (plot.responseDb.size() == 181) {
         std::string points;
-        for (int d = -90; d <= 90; ++d) points += F(xOf(d)) + "," + F(yOf(plot.responseDb[static_cast<std::size_t>(d + 90)])) + " ";
+        for (int d = -90; d <= 90; ++d)
+            points += F(xOf(d)) + "," + F(yOf(plot.responseDb[static_cast<std::size_t>(d + 90)])) + " ";
         s += "<polyline fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" points=\"" + points + "\"/>\n";
     }
-    s += "<text x=\"" + F(ResponseLeft, 0) + "\" y=\"" + F(rBottom + 36) + "\" fill=\"#555\">" + Escape(plot.responseNote) +
-         "</text>\n";
-    s += "<text x=\"" + F(ResponseLeft, 0) + "\" y=\"" + F(rBottom + 54) + "\" fill=\"#555\">dashed: each source's true direction</text>\n";
+    s += "<text x=\"" + F(ResponseLeft, 0) + "\" y=\"" + F(rBottom + 36) + "\" fill=\"#555\">" +
+         Escape(plot.responseNote) + "</text>\n";
+    s += "<text x=\"" + F(ResponseLeft, 0) + "\" y=\"" + F(rBottom + 54) +
+         "\" fill=\"#555\">dashed: each source's true direction</text>\n";
     s += "</svg>\n";
     return s;
 }

@@ -27,17 +27,17 @@ struct ScenePlotData {
     std::string subtitle;
     int32_t rate = 48000;
     std::vector<ScenePlotRow> rows;
-    std::vector<double> responseDb;       // power at -90, -89, ..., 90 degrees, 0 dB at the peak
-    std::vector<double> trueDirections;   // one per source, degrees
-    std::string responseNote;             // the band and segment the response used
+    std::vector<double> responseDb;      // power at -90, -89, ..., 90 degrees, 0 dB at the peak
+    std::vector<double> trueDirections;  // one per source, degrees
+    std::string responseNote;            // the band and segment the response used
 };
 
 // Delay-and-sum power over directions -90..90 in 1-degree steps from
 // `segment[m][n]` (microphones `micIndex[m]` of an array with `spacing`),
 // summed over frequencies from `lowHz` to `highHz`; in dB below the peak.
 std::vector<double> SteeredResponse(const std::vector<std::vector<double>>& segment,
-                                    const std::vector<int32_t>& micIndex, double spacing, int32_t rate,
-                                    double lowHz, double highHz);
+                                    const std::vector<int32_t>& micIndex, double spacing, int32_t rate, double lowHz,
+                                    double highHz);
 
 std::string RenderSceneSvg(const ScenePlotData& plot);
 

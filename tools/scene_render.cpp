@@ -7,16 +7,16 @@
 #include <span>
 #include <vector>
 
+#include "host/effect_facts.h"
 #include "host/split_plan.h"
 #include "tools/array_engine.h"
 #include "tools/array_session.h"
 #include "tools/cli_common.h"
 #include "tools/json_value.h"
-#include "host/effect_facts.h"
 #include "tools/progress_bar.h"
 #include "tools/scene_plot.h"
-#include "tools/svg_plot.h"
 #include "tools/sensor_noise.h"
+#include "tools/svg_plot.h"
 #include "tools/text_output.h"
 
 namespace kestrivox::tools {
@@ -31,15 +31,15 @@ namespace {
 struct LoadedSource {
     SceneSource spec;
     std::unique_ptr<InputFile> input;  // read a frame at a time
-    int64_t length = 0;   // samples the file's header promises
-    int64_t read = 0;     // samples read in this pass (fewer than `length` for a truncated file)
-    int64_t offset = 0;   // first scene sample of the source
+    int64_t length = 0;                // samples the file's header promises
+    int64_t read = 0;                  // samples read in this pass (fewer than `length` for a truncated file)
+    int64_t offset = 0;                // first scene sample of the source
     double gain = 1.0;
     std::unique_ptr<ArraySession> session;
     ArrayState state;
-    host::SplitPlan plan;                  // one instance, or sub-arrays for delays beyond the filters' reach
-    std::unique_ptr<ArrayEngine> engine;   // what the mixing pass feeds
-    int64_t shift = 0;  // samples the source is fed late in the mixing pass, so every engine lags alike
+    host::SplitPlan plan;                 // one instance, or sub-arrays for delays beyond the filters' reach
+    std::unique_ptr<ArrayEngine> engine;  // what the mixing pass feeds
+    int64_t shift = 0;          // samples the source is fed late in the mixing pass, so every engine lags alike
     std::vector<double> track;  // direction pin after every frame
 };
 
@@ -79,8 +79,8 @@ int64_t SourceFlush(const LoadedSource& s, int32_t rate) {
 // Mixed sources on microphone 0 over scene samples [skip, total): one single-
 // microphone effect per source (microphone 0's filter does not depend on the
 // direction or the spacing), so the noise can be scaled before the real pass.
-double MicZeroEnergy(const Scene& scene, std::vector<LoadedSource>& sources, const ArraySession& sibling,
-                     int32_t rate, int64_t skip, int64_t total) {
+double MicZeroEnergy(const Scene& scene, std::vector<LoadedSource>& sources, const ArraySession& sibling, int32_t rate,
+                     int64_t skip, int64_t total) {
     std::vector<std::unique_ptr<ArraySession>> probes;
     for (const LoadedSource& s : sources) {
         probes.push_back(std::make_unique<ArraySession>(sibling, scene.frame, rate));
@@ -136,7 +136,8 @@ std::string Truth(const Scene& scene, const SceneJob& job, const std::vector<Loa
     t += "  \"sources\": [\n";
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const LoadedSource& s = sources[i];
-        t += "    {\"file\": " + JsonQuote(s.spec.file) + ", \"channel\": " + std::to_string(s.spec.channel.value_or(1)) +
+        t += "    {\"file\": " + JsonQuote(s.spec.file) +
+             ", \"channel\": " + std::to_string(s.spec.channel.value_or(1)) +
              ", \"gain_db\": " + JsonNumber(s.spec.gainDb) + ", \"gain\": " + JsonNumber(s.gain) +
              ", \"start_s\": " + JsonNumber(s.spec.start) + ", \"start_sample\": " + std::to_string(s.offset) +
              ", \"samples\": " + std::to_string(s.read) + ", \"sweep\": " + JsonQuote(s.spec.sweep) +
@@ -215,9 +216,9 @@ std::string PlotSvg(const PlotCapture& c, const std::vector<LoadedSource>& sourc
                     int32_t frame, bool align) {
     ScenePlotData plot;
     const ArrayState& state = sources.front().state;
-    plot.title = "kestrivox scene: " + std::to_string(sources.size()) + (sources.size() == 1 ? " source, " : " sources, ") +
-                 std::to_string(mics) + (mics == 1 ? " microphone " : " microphones ") + JsonNumber(state.spacing) +
-                 " m apart";
+    plot.title = "kestrivox scene: " + std::to_string(sources.size()) +
+                 (sources.size() == 1 ? " source, " : " sources, ") + std::to_string(mics) +
+                 (mics == 1 ? " microphone " : " microphones ") + JsonNumber(state.spacing) + " m apart";
     plot.subtitle = align ? "latency removed (--align)" : "outputs include the 1536-sample latency";
     plot.rate = rate;
     const auto frameAt = [&](const LoadedSource& s, int64_t t) {
@@ -231,8 +232,9 @@ std::string PlotSvg(const PlotCapture& c, const std::vector<LoadedSource>& sourc
         for (std::size_t i = 0; i < sources.size(); ++i) {
             const LoadedSource& s = sources[i];
             const double direction = frameAt(s, s.offset);
-            row.arrivals.push_back({static_cast<int32_t>(i), static_cast<double>(s.offset + EffectLatency - c.windowStart) +
-                                                                 MicDelay(row.mic, s.state.spacing, direction, rate)});
+            row.arrivals.push_back(
+                {static_cast<int32_t>(i), static_cast<double>(s.offset + EffectLatency - c.windowStart) +
+                                              MicDelay(row.mic, s.state.spacing, direction, rate)});
         }
         plot.rows.push_back(std::move(row));
     }
@@ -248,7 +250,8 @@ std::string PlotSvg(const PlotCapture& c, const std::vector<LoadedSource>& sourc
     plot.responseNote = JsonNumber(std::round(ResponseLowHz)) + " to " + JsonNumber(std::round(high)) + " Hz, " +
                         std::to_string(c.segmentMics.size()) + " microphones, " +
                         JsonNumber(std::round(static_cast<double>(c.segmentEnd - c.segmentStart) / rate * 1000.0)) +
-                        " ms from " + JsonNumber(std::round(static_cast<double>(c.segmentStart) / rate * 1000.0)) + " ms";
+                        " ms from " + JsonNumber(std::round(static_cast<double>(c.segmentStart) / rate * 1000.0)) +
+                        " ms";
     return RenderSceneSvg(plot);
 }
 
@@ -317,8 +320,7 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
     if (scene.duration) {
         total = skip + std::llround(*scene.duration * *rate);
     } else {
-        for (const LoadedSource& s : sources)
-            total = std::max(total, s.offset + s.length + SourceFlush(s, *rate));
+        for (const LoadedSource& s : sources) total = std::max(total, s.offset + s.length + SourceFlush(s, *rate));
     }
     if (total <= skip) throw RuntimeError("scene: the output would hold no samples");
 
@@ -385,7 +387,8 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
             s.engine->Process(in.data(), frame);
             for (int32_t m = 0; m < mics; ++m) {
                 std::span<const double> out = s.engine->MicOutput(m);
-                for (std::size_t t = 0; t < frameSize; ++t) mix[t * static_cast<std::size_t>(mics) + static_cast<std::size_t>(m)] += s.gain * out[t];
+                for (std::size_t t = 0; t < frameSize; ++t)
+                    mix[t * static_cast<std::size_t>(mics) + static_cast<std::size_t>(m)] += s.gain * out[t];
             }
             if (pos >= 0) s.track.push_back(s.engine->Direction());
         }
@@ -406,7 +409,9 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
             }
         }
         if (plotFile) capture.Keep(mix, mics, pos, frame);
-        if (last > first) writer.Write(mix.data() + static_cast<std::size_t>(first - pos) * static_cast<std::size_t>(mics), last - first);
+        if (last > first)
+            writer.Write(mix.data() + static_cast<std::size_t>(first - pos) * static_cast<std::size_t>(mics),
+                         last - first);
     }
     progress.Finish();
 
@@ -431,8 +436,8 @@ SceneReport RenderScene(const Scene& scene, const SceneJob& job) {
     CommitAll(outputs);
     report.clippedSamples = writer.clippedSamples();
     if (report.clippedSamples > 0)
-        Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath +
-             "' (" + SampleFormatName(job.format) + "); use --format float to keep them");
+        Warn(std::to_string(report.clippedSamples) + " samples clipped at full scale in '" + job.outputPath + "' (" +
+             SampleFormatName(job.format) + "); use --format float to keep them");
     return report;
 }
 

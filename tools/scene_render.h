@@ -15,9 +15,9 @@
 namespace kestrivox::tools {
 
 struct SceneJob {
-    std::string scenePath;   // for the sidecar
+    std::string scenePath;  // for the sidecar
     std::string outputPath;
-    std::string truthPath;   // the sidecar
+    std::string truthPath;                // the sidecar
     std::optional<std::string> plotPath;  // an SVG of the output and a steered response
     std::optional<std::string> moduleOption;
     SampleFormat format = SampleFormat::Float;
@@ -27,8 +27,8 @@ struct SceneJob {
 
 struct SceneReport {
     int64_t framesWritten = 0;
-    double noiseGain = 0.0;       // what multiplied the unit-variance noise
-    double measuredSnrDb = 0.0;   // on microphone 0, over the written output
+    double noiseGain = 0.0;      // what multiplied the unit-variance noise
+    double measuredSnrDb = 0.0;  // on microphone 0, over the written output
     int64_t clippedSamples = 0;
 };
 

@@ -86,17 +86,16 @@ double NiceStep(double range, int wanted) {
 
 std::string Axis(double x0, double x1, double y, double first, double last, double origin, const std::string& label) {
     // Values first..last map linearly onto x0..x1; ticks are labelled value - origin.
-    std::string svg = "<line x1=\"" + Fmt(1, x0) + "\" y1=\"" + Fmt(1, y) + "\" x2=\"" + Fmt(1, x1) +
-                      "\" y2=\"" + Fmt(1, y) + "\" stroke=\"#333\"/>\n";
+    std::string svg = "<line x1=\"" + Fmt(1, x0) + "\" y1=\"" + Fmt(1, y) + "\" x2=\"" + Fmt(1, x1) + "\" y2=\"" +
+                      Fmt(1, y) + "\" stroke=\"#333\"/>\n";
     if (last <= first) return svg;
     double step = NiceStep(last - first, 6);
     for (double t = std::ceil((first - origin) / step) * step; t + origin <= last + 1e-9; t += step) {
         double x = x0 + (t + origin - first) / (last - first) * (x1 - x0);
-        svg += "<line x1=\"" + Fmt(1, x) + "\" y1=\"" + Fmt(1, y) + "\" x2=\"" + Fmt(1, x) +
-               "\" y2=\"" + Fmt(1, y + 5) + "\" stroke=\"#333\"/>\n";
-        svg += "<text x=\"" + Fmt(1, x) + "\" y=\"" + Fmt(1, y + 18) +
-               "\" font-size=\"11\" text-anchor=\"middle\">" + Fmt(-1, std::fabs(t) < 1e-9 ? 0.0 : t) +
-               "</text>\n";
+        svg += "<line x1=\"" + Fmt(1, x) + "\" y1=\"" + Fmt(1, y) + "\" x2=\"" + Fmt(1, x) + "\" y2=\"" +
+               Fmt(1, y + 5) + "\" stroke=\"#333\"/>\n";
+        svg += "<text x=\"" + Fmt(1, x) + "\" y=\"" + Fmt(1, y + 18) + "\" font-size=\"11\" text-anchor=\"middle\">" +
+               Fmt(-1, std::fabs(t) < 1e-9 ? 0.0 : t) + "</text>\n";
     }
     svg += "<text x=\"" + Fmt(1, (x0 + x1) / 2) + "\" y=\"" + Fmt(1, y + 38) +
            "\" font-size=\"12\" text-anchor=\"middle\">" + Escape(label) + "</text>\n";
@@ -104,8 +103,8 @@ std::string Axis(double x0, double x1, double y, double first, double last, doub
 }
 
 std::string VerticalMark(double x, double y0, double y1, const char* colour) {
-    return "<line x1=\"" + Fmt(2, x) + "\" y1=\"" + Fmt(1, y0) + "\" x2=\"" + Fmt(2, x) + "\" y2=\"" +
-           Fmt(1, y1) + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/>\n";
+    return "<line x1=\"" + Fmt(2, x) + "\" y1=\"" + Fmt(1, y0) + "\" x2=\"" + Fmt(2, x) + "\" y2=\"" + Fmt(1, y1) +
+           "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/>\n";
 }
 
 }  // namespace
@@ -128,14 +127,12 @@ std::string RenderSvg(const PlotData& plot) {
     const double rowHeight = rows > 12 ? 32.0 : 46.0;
     const double height = Top + rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1)) + AxisSpace + 30.0;
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fmt(0, Width) + "\" height=\"" +
-           Fmt(0, height) + "\" viewBox=\"0 0 " + Fmt(0, Width) + " " + Fmt(0, height) +
-           "\" font-family=\"sans-serif\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fmt(0, Width) + "\" height=\"" + Fmt(0, height) +
+           "\" viewBox=\"0 0 " + Fmt(0, Width) + " " + Fmt(0, height) + "\" font-family=\"sans-serif\">\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + Fmt(0, WaveLeft) + "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" +
-           Escape(plot.title) + "</text>\n";
-    svg += "<text x=\"" + Fmt(0, WaveLeft) + "\" y=\"44\" font-size=\"12\">" + Escape(plot.subtitle) +
+    svg += "<text x=\"" + Fmt(0, WaveLeft) + "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" + Escape(plot.title) +
            "</text>\n";
+    svg += "<text x=\"" + Fmt(0, WaveLeft) + "\" y=\"44\" font-size=\"12\">" + Escape(plot.subtitle) + "</text>\n";
     svg += "<text x=\"" + Fmt(0, WaveLeft) + "\" y=\"" + Fmt(0, Top - 10) +
            "\" font-size=\"12\" font-weight=\"bold\">Output around the first onset</text>\n";
     svg += "<text x=\"" + Fmt(0, ImpulseLeft) + "\" y=\"" + Fmt(0, Top - 10) +
@@ -164,8 +161,8 @@ std::string RenderSvg(const PlotData& plot) {
                "\" font-size=\"11\" text-anchor=\"end\">Mic[" + std::to_string(row.mic) + "]</text>\n";
         for (double x0 : {WaveLeft, ImpulseLeft}) {
             double x1 = x0 == WaveLeft ? WaveRight : ImpulseRight;
-            svg += "<line x1=\"" + Fmt(1, x0) + "\" y1=\"" + Fmt(1, y) + "\" x2=\"" + Fmt(1, x1) +
-                   "\" y2=\"" + Fmt(1, y) + "\" stroke=\"#ddd\"/>\n";
+            svg += "<line x1=\"" + Fmt(1, x0) + "\" y1=\"" + Fmt(1, y) + "\" x2=\"" + Fmt(1, x1) + "\" y2=\"" +
+                   Fmt(1, y) + "\" stroke=\"#ddd\"/>\n";
         }
         if (waveLength > 1) {
             double x = WaveLeft + row.expectedOnset / static_cast<double>(waveLength - 1) * (WaveRight - WaveLeft);
@@ -175,13 +172,13 @@ std::string RenderSvg(const PlotData& plot) {
         double tapX = ImpulseLeft + (row.expectedTap - static_cast<double>(firstTap)) /
                                         static_cast<double>(lastTap - 1 - firstTap) * (ImpulseRight - ImpulseLeft);
         if (tapX >= ImpulseLeft && tapX <= ImpulseRight) svg += VerticalMark(tapX, y - half_h, y + half_h, "#d62728");
-        svg += Trace(row.impulse, firstTap, std::min(lastTap, row.impulse.size()), ImpulseLeft, ImpulseRight, y,
-                     half_h, impulsePeak, "#2a8a3a");
+        svg += Trace(row.impulse, firstTap, std::min(lastTap, row.impulse.size()), ImpulseLeft, ImpulseRight, y, half_h,
+                     impulsePeak, "#2a8a3a");
     }
     double axisY = Top + rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1)) + 6;
-    svg += Axis(WaveLeft, WaveRight, axisY, 0.0, waveLength > 1 ? static_cast<double>(waveLength - 1) : 1.0,
-                plot.referenceOnset, "samples after Mic[0]'s expected onset (rate " + std::to_string(plot.rate) +
-                                         " Hz)");
+    svg +=
+        Axis(WaveLeft, WaveRight, axisY, 0.0, waveLength > 1 ? static_cast<double>(waveLength - 1) : 1.0,
+             plot.referenceOnset, "samples after Mic[0]'s expected onset (rate " + std::to_string(plot.rate) + " Hz)");
     svg += Axis(ImpulseLeft, ImpulseRight, axisY, static_cast<double>(firstTap), static_cast<double>(lastTap - 1),
                 512.0, "tap - 512 (delay in samples)");
     svg += "<text x=\"" + Fmt(0, WaveLeft) + "\" y=\"" + Fmt(0, height - 10) +

@@ -12,10 +12,10 @@ namespace kestrivox::tools {
 
 struct PlotRow {
     int32_t mic = 0;
-    std::vector<double> wave;      // output samples from PlotData::windowStart on
-    double expectedOnset = 0.0;    // where the input's onset should arrive, in window samples
-    std::vector<double> impulse;   // the microphone's 1024 filter taps
-    double expectedTap = 0.0;      // 512 + the microphone's delay
+    std::vector<double> wave;     // output samples from PlotData::windowStart on
+    double expectedOnset = 0.0;   // where the input's onset should arrive, in window samples
+    std::vector<double> impulse;  // the microphone's 1024 filter taps
+    double expectedTap = 0.0;     // 512 + the microphone's delay
 };
 
 struct PlotData {

@@ -14,9 +14,7 @@ namespace kestrivox::fft::avx2 {
 namespace {
 
 // [x.lo + x.hi, x.lo - x.hi]
-KV_AVX2 inline V SumDiffHalves(V x) {
-    return _mm256_fmadd_pd(x, _mm256_set_pd(-1.0, -1.0, 1.0, 1.0), SwapHalves(x));
-}
+KV_AVX2 inline V SumDiffHalves(V x) { return _mm256_fmadd_pd(x, _mm256_set_pd(-1.0, -1.0, 1.0, 1.0), SwapHalves(x)); }
 
 // Factors of the fused first pass, read from a kernel table built for `size`.
 struct FirstPassFactors {
@@ -63,7 +61,7 @@ KV_AVX2 inline void Span16Column(V lo, V hi, const FirstPassFactors& f, V& plus,
     }
     // Rotation of the upper lane by -+i: (d.im, -d.re) forward, (-d.im, d.re) inverse.
     const V rotSign = kInverse ? _mm256_set_pd(0.0, -0.0, 0.0, 0.0) : _mm256_set_pd(-0.0, 0.0, 0.0, 0.0);
-    const V ab = SumDiffHalves(lo);                                                     // [a, b]
+    const V ab = SumDiffHalves(lo);                                                  // [a, b]
     const V cd = _mm256_xor_pd(_mm256_permute_pd(SumDiffHalves(hi), 0x6), rotSign);  // [c, -+i d]
     plus = _mm256_add_pd(ab, cd);
     minus = _mm256_sub_pd(ab, cd);
@@ -81,8 +79,8 @@ KV_AVX2 inline void StoreColumnPair(double* p, V u, V v) {
 template <bool kInverse, typename In>
 KV_AVX2 inline void Radix16Group(In in, double* out, const FirstPassFactors& f) {
     V x0, x1, x2, x3, y0, y1, y2, y3;
-    Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1,
-                         x2, x3);
+    Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1, x2,
+                         x3);
     Butterfly4<kInverse>(Load2(in(8), in(12)), Load2(in(9), in(13)), Load2(in(10), in(14)), Load2(in(11), in(15)), y0,
                          y1, y2, y3);
     V p0, m0, p1, m1, p2, m2, p3, m3;
@@ -108,8 +106,8 @@ KV_AVX2 inline V Span8Column(V pq, const FirstPassFactors& f) {
 template <bool kInverse, typename In>
 KV_AVX2 inline void Radix8Group(In in, double* out, const FirstPassFactors& f) {
     V x0, x1, x2, x3;
-    Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1,
-                         x2, x3);
+    Butterfly4<kInverse>(Load2(in(0), in(4)), Load2(in(1), in(5)), Load2(in(2), in(6)), Load2(in(3), in(7)), x0, x1, x2,
+                         x3);
     StoreColumnPair(out, Span8Column<kInverse, 0>(x0, f), Span8Column<kInverse, 1>(x1, f));
     StoreColumnPair(out + 4, Span8Column<kInverse, 2>(x2, f), Span8Column<kInverse, 3>(x3, f));
 }
@@ -147,8 +145,8 @@ KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const d
 // With `upper` set (the last stage of one kernel, total = L) only the outputs
 // of the upper half are stored, there, and the lower half is left as it was.
 template <bool kInverse, bool kScaled = false>
-KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, const double* table,
-                         double factor = 1.0, double* upper = nullptr) {
+KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, const double* table, double factor = 1.0,
+                         double* upper = nullptr) {
     const V scale = _mm256_set1_pd(factor);
     const int32_t quarter = L / 4;
     const int64_t stride = 6 * int64_t{size / L};
@@ -258,8 +256,8 @@ template <bool kInverse, typename Out>
 KV_AVX2 inline void Radix16GroupPair(const V* v, Out out, const PairFactors& f) {
     V x[16];  // x[4t + k] = Q_t[k] after span 4
     for (int t = 0; t < 4; ++t) {
-        Butterfly4<kInverse>(v[4 * t], v[4 * t + 1], v[4 * t + 2], v[4 * t + 3], x[4 * t], x[4 * t + 1],
-                             x[4 * t + 2], x[4 * t + 3]);
+        Butterfly4<kInverse>(v[4 * t], v[4 * t + 1], v[4 * t + 2], v[4 * t + 3], x[4 * t], x[4 * t + 1], x[4 * t + 2],
+                             x[4 * t + 3]);
     }
     // Column k: y1 = W16^2k Q1[k]; y2 = W16^k Q2[k]; y3 = W16^3k Q3[k]; outputs k, 4 + k, 8 + k, 12 + k.
     V o0, o1, o2, o3;
@@ -375,10 +373,13 @@ KV_AVX2 inline void StoreBlockFirstPass(Rows row, double* dst, int64_t revMid, i
         for (int j = 0; j < 16; ++j) v[j] = Load(row(kRev16[j]) + lo2);
         V o[16];
         if (radix16) {
-            Radix16GroupPair<kInverse>(v, [&o](int j, const V& x) { o[j] = x; }, f);
+            Radix16GroupPair<kInverse>(
+                v, [&o](int j, const V& x) { o[j] = x; }, f);
         } else {
-            Radix8GroupPair<kInverse>(v, [&o](int j, const V& x) { o[j] = x; }, f);
-            Radix8GroupPair<kInverse>(v + 8, [&o](int j, const V& x) { o[8 + j] = x; }, f);
+            Radix8GroupPair<kInverse>(
+                v, [&o](int j, const V& x) { o[j] = x; }, f);
+            Radix8GroupPair<kInverse>(
+                v + 8, [&o](int j, const V& x) { o[8 + j] = x; }, f);
         }
         StorePairOutputs(o, 16, run0, run1);
     }
@@ -437,7 +438,8 @@ void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf
     // whole-vector loads and half stores beat the lane swaps of single groups).
     const bool pairs = M >= kPairedFirstPassMin;
     if (inverse) {
-        pairs ? PermuteFirstPairs<true>(src, dst, M, leaf, leafTable) : PermuteFirst<true>(src, dst, M, leaf, leafTable);
+        pairs ? PermuteFirstPairs<true>(src, dst, M, leaf, leafTable)
+              : PermuteFirst<true>(src, dst, M, leaf, leafTable);
     } else {
         pairs ? PermuteFirstPairs<false>(src, dst, M, leaf, leafTable)
               : PermuteFirst<false>(src, dst, M, leaf, leafTable);
@@ -461,8 +463,7 @@ void LaterStages(double* data, int32_t M, const double* table, bool inverse, dou
     }
 }
 
-void LaterStagesUpperHalf(double* data, int32_t M, const double* table, bool inverse, double factor,
-                          double* upper) {
+void LaterStagesUpperHalf(double* data, int32_t M, const double* table, bool inverse, double factor, double* upper) {
     if (inverse) {
         Later<true>(data, M, M, table, factor, upper);
     } else {

@@ -5,8 +5,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2/split_factors.h"
 #include "fft/avx2/complex_pairs.h"
+#include "fft/avx2/split_factors.h"
 
 namespace kestrivox::fft::avx2 {
 
@@ -43,7 +43,7 @@ KV_AVX2 void SplitRotate(double* data, int32_t M, Factors table) {
         const V a = Load(data + 2 * k);
         const V b = SwapHalves(bNext);
         const V fg = table.Pair(k);
-        const V ds = _mm256_addsub_pd(a, b);  // [D, S]
+        const V ds = _mm256_addsub_pd(a, b);      // [D, S]
         const V hp = SplitTerms<kFused>(ds, fg);  // [H, -P]
         bNext = Load(data + 2 * (M - k - 3));
         Store(data + 2 * k - 1, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));

@@ -6,8 +6,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "fft/avx2/split_factors.h"
 #include "fft/avx2/complex_pairs.h"
+#include "fft/avx2/split_factors.h"
 
 namespace kestrivox::fft::avx2 {
 
@@ -75,8 +75,8 @@ KV_AVX2 void RearrangeMerge(Values src, double* dst, int32_t M, Factors table) {
         const V w = table.Pair(k);
         const V dt = _mm256_addsub_pd(a, b);            // [D, T]
         const V su = _mm256_fmsubadd_pd(a, Ones(), b);  // [S, U]
-        const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
-                                    _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
+        const V he =
+            _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)), _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
         aNext = src.Four(2 * (k + 2) - 1);
         Store(dst + 2 * k, _mm256_add_pd(su, he));
         Store(dst + 2 * (M - k - 1), SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
@@ -117,10 +117,10 @@ KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
         const V a = Load(pa);
         const V b = SwapHalves(Load(pb));
         const V w = Load(table + 2 * k);
-        const V dt = _mm256_addsub_pd(a, b);                // [D, T]
-        const V su = _mm256_fmsubadd_pd(a, Ones(), b);      // [S, U]
-        const V he = _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)),
-                                    _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
+        const V dt = _mm256_addsub_pd(a, b);            // [D, T]
+        const V su = _mm256_fmsubadd_pd(a, Ones(), b);  // [S, U]
+        const V he =
+            _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)), _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
         Store(pa, _mm256_add_pd(su, he));
         Store(pb, SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
     }

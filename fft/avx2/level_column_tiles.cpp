@@ -91,7 +91,7 @@ KV_AVX2 void SpansEightAndThirtyTwo(double* data, int64_t rowStride, int32_t row
     const int64_t step = 6 * int64_t{rows / 32};
     for (int32_t g = 0; g < rows; g += 32) {
         for (int32_t k = 0; k < 4; ++k) {
-            const double* e = table + step * k;       // span 32 at k (rows k + 8 j)
+            const double* e = table + step * k;         // span 32 at k (rows k + 8 j)
             const double* e4 = table + step * (k + 4);  // and at k + 4 (rows k + 4 + 8 j)
             const Twiddle a1 = Broadcast(e), a2 = Broadcast(e + 2), a3 = Broadcast(e + 4);
             const Twiddle b1 = Broadcast(e4), b2 = Broadcast(e4 + 2), b3 = Broadcast(e4 + 4);

@@ -2,6 +2,7 @@
 // 1024-value blocks, and a level's column pass by groups of four columns done
 // down the rows (for rows too long for the tiled pass).
 #include "fft/avx2/level_columns.h"
+
 #include "fft/avx2/stages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -46,8 +47,8 @@ KV_AVX2 KV_QUAD_INLINE void Span4(const double* src, int64_t srcStride, const do
     const double* tw = t + 32 * q;
     Butterfly4Quad<kInverse>(LoadTwiddled<kInverse>(row, tw), LoadTwiddled<kInverse>(row + srcStride, tw + 8),
                              LoadTwiddled<kInverse>(row + 2 * srcStride, tw + 16),
-                             LoadTwiddled<kInverse>(row + 3 * srcStride, tw + 24), s[4 * q], s[4 * q + 1],
-                             s[4 * q + 2], s[4 * q + 3]);
+                             LoadTwiddled<kInverse>(row + 3 * srcStride, tw + 24), s[4 * q], s[4 * q + 1], s[4 * q + 2],
+                             s[4 * q + 3]);
 }
 
 // The kernel's first pass on 16 consecutive rows (spans 4 and 16, log2 rows even)

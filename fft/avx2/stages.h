@@ -26,8 +26,7 @@ void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32
 void LaterStages(double* data, int32_t M, const double* table, bool inverse, double factor = 1.0);
 // The same, with the last stage storing only values M/2 .. M - 1, into `upper`
 // (M doubles, apart from data); data's upper half is then left unfinished.
-void LaterStagesUpperHalf(double* data, int32_t M, const double* table, bool inverse, double factor,
-                          double* upper);
+void LaterStagesUpperHalf(double* data, int32_t M, const double* table, bool inverse, double factor, double* upper);
 void ForwardSplit(double* data, int32_t M, const double* table);
 void InverseMerge(double* data, int32_t M, const double* table);
 // Either table form, M >= 8: the edge-first rearrangement, edge

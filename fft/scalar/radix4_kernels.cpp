@@ -1,9 +1,9 @@
 // Radix-4 decimation-in-time complex kernels for bit-reversed input.
 // After the stage of span L every group of L consecutive values holds the
 // L-point transform of its inputs in natural order.
-#include "fft/transform_stages.h"
 #include "fft/avx2/stages.h"
 #include "fft/simd_dispatch.h"
+#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 
@@ -35,7 +35,8 @@ struct Direction {
 };
 
 // Span 4, no multiplications:
-// s0' = (s0 + s1) + (s2 + s3); s1' = (s0 - s1) -+ i (s2 - s3); s2' = (s0 + s1) - (s2 + s3); s3' = (s0 - s1) +- i (s2 - s3)
+// s0' = (s0 + s1) + (s2 + s3); s1' = (s0 - s1) -+ i (s2 - s3); s2' = (s0 + s1) - (s2 + s3); s3' = (s0 - s1) +- i (s2 -
+// s3)
 template <bool kInverse>
 void FirstStage(double* __restrict d, int32_t M) {
     using Dir = Direction<kInverse>;

@@ -1,11 +1,11 @@
 // The steps between the half-length complex transform and the real spectrum:
 // the forward split (Z to X) and the inverse merge (X to Z' = 2 Z), and the
 // scaling routine both directions share.
-#include "fft/transform_stages.h"
 #include "fft/avx2/stages.h"
-#include "fft/simd_dispatch.h"
 #include "fft/scalar/split_pairs.h"
+#include "fft/simd_dispatch.h"
 #include "fft/tables.h"
+#include "fft/transform_stages.h"
 
 namespace kestrivox::fft {
 

@@ -24,9 +24,9 @@ using V2Bits = int64_t __attribute__((vector_size(16)));
 
 // Unaligned load and store of (re, im) at p.
 [[gnu::always_inline]] inline V2 Load2(const double* p) {
-  V2 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
+    V2 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
 }
 [[gnu::always_inline]] inline void Store2(double* p, V2 v) { __builtin_memcpy(p, &v, sizeof v); }
 
@@ -39,15 +39,15 @@ using V2Bits = int64_t __attribute__((vector_size(16)));
 
 // (re, -im), exact.
 [[gnu::always_inline]] inline V2 Conj(V2 v) {
-  return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(v) ^ V2Bits{0, INT64_MIN});
+    return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(v) ^ V2Bits{0, INT64_MIN});
 }
 
 // i v = (-im, re) and -i v = (im, -re): a swap and one sign bit, exact.
 [[gnu::always_inline]] inline V2 MulPlusI(V2 v) {
-  return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(Swap(v)) ^ V2Bits{INT64_MIN, 0});
+    return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(Swap(v)) ^ V2Bits{INT64_MIN, 0});
 }
 [[gnu::always_inline]] inline V2 MulMinusI(V2 v) {
-  return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(Swap(v)) ^ V2Bits{0, INT64_MIN});
+    return reinterpret_cast<V2>(reinterpret_cast<V2Bits>(Swap(v)) ^ V2Bits{0, INT64_MIN});
 }
 
 // v (c + i s) = (c re - s im, c im + s re)
@@ -60,9 +60,9 @@ using V4 = double __attribute__((vector_size(32)));
 using V4Bits = int64_t __attribute__((vector_size(32)));
 
 [[gnu::target("avx"), gnu::always_inline]] inline V4 Load4(const double* p) {
-  V4 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
 }
 [[gnu::target("avx"), gnu::always_inline]] inline void Store4(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
 
@@ -71,28 +71,28 @@ using V4Bits = int64_t __attribute__((vector_size(32)));
 
 // i v and -i v for both complex values.
 [[gnu::target("avx"), gnu::always_inline]] inline V4 MulPlusI(V4 v) {
-  return reinterpret_cast<V4>(reinterpret_cast<V4Bits>(Swap(v)) ^ V4Bits{INT64_MIN, 0, INT64_MIN, 0});
+    return reinterpret_cast<V4>(reinterpret_cast<V4Bits>(Swap(v)) ^ V4Bits{INT64_MIN, 0, INT64_MIN, 0});
 }
 [[gnu::target("avx"), gnu::always_inline]] inline V4 MulMinusI(V4 v) {
-  return reinterpret_cast<V4>(reinterpret_cast<V4Bits>(Swap(v)) ^ V4Bits{0, INT64_MIN, 0, INT64_MIN});
+    return reinterpret_cast<V4>(reinterpret_cast<V4Bits>(Swap(v)) ^ V4Bits{0, INT64_MIN, 0, INT64_MIN});
 }
 
 // Both values times c + i s.
 [[gnu::target("avx"), gnu::always_inline]] inline V4 Rotate(V4 v, double c, double s) {
-  return v * c + Swap(v) * V4{-s, s, -s, s};
+    return v * c + Swap(v) * V4{-s, s, -s, s};
 }
 
 // The low value times c0 + i s0, the high value times c1 + i s1.
 [[gnu::target("avx"), gnu::always_inline]] inline V4 RotatePair(V4 v, double c0, double s0, double c1, double s1) {
-  return v * V4{c0, c0, c1, c1} + Swap(v) * V4{-s0, s0, -s1, s1};
+    return v * V4{c0, c0, c1, c1} + Swap(v) * V4{-s0, s0, -s1, s1};
 }
 
 // (a.low, b.low) and (a.high, b.high), the halves being complex values.
 [[gnu::target("avx"), gnu::always_inline]] inline V4 EvenHalves(V4 a, V4 b) {
-  return KESTRIVOX_SHUFFLE2(a, b, V4Bits, 0, 1, 4, 5);
+    return KESTRIVOX_SHUFFLE2(a, b, V4Bits, 0, 1, 4, 5);
 }
 [[gnu::target("avx"), gnu::always_inline]] inline V4 OddHalves(V4 a, V4 b) {
-  return KESTRIVOX_SHUFFLE2(a, b, V4Bits, 2, 3, 6, 7);
+    return KESTRIVOX_SHUFFLE2(a, b, V4Bits, 2, 3, 6, 7);
 }
 #endif
 

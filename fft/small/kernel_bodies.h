@@ -5,9 +5,9 @@
 #ifndef KESTRIVOX_FFT_SMALL_KERNEL_BODIES_H
 #define KESTRIVOX_FFT_SMALL_KERNEL_BODIES_H
 
-#include "fft/small/twiddle_constants.h"
-#include "fft/small/spectrum_layout.h"
 #include "fft/small/complex_vectors.h"
+#include "fft/small/spectrum_layout.h"
+#include "fft/small/twiddle_constants.h"
 
 namespace kestrivox::fft {
 namespace {
@@ -18,9 +18,9 @@ namespace {
 // left the store buffer, several times the cost of the kernel itself.
 [[gnu::always_inline]] inline double ReadAlone(const double* p) { return *static_cast<const volatile double*>(p); }
 
+#include "fft/small/complex32.inc"
 #include "fft/small/real_forward.inc"
 #include "fft/small/real_inverse.inc"
-#include "fft/small/complex32.inc"
 
 #if defined(__x86_64__)
 #include "fft/small/complex32_avx.inc"

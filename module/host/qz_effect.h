@@ -28,17 +28,17 @@ class QZEffect;
 using HostCallback = int32_t (*)(QZEffect* effect, int32_t code, int32_t a, intptr_t b);
 
 // Message codes an effect sends; the comment says what the effect relies on.
-inline constexpr int32_t MsgSetInputPins = 2;       // (a, b) of ChangeInputPins; answer returned to the caller
-inline constexpr int32_t MsgSetOutputPins = 3;      // (count, 0); afterwards the effect has `count` output pins
-inline constexpr int32_t MsgSetOutputPinInfo = 7;   // (pin, PinInfo*); host adopts the record during the call
-inline constexpr int32_t MsgGetOutputPinInfo = 9;   // (pin, PinInfo*); host fills the record for that pin
-inline constexpr int32_t MsgGetSetting = 11;        // (which, 1); answer: which 0 frame size, 1 sample rate
-inline constexpr int32_t MsgDeclareProperty = 27;   // (settable, PropertyRecord*); host copies record, block, items
-inline constexpr int32_t MsgPropertyChanged = 29;   // (index, 0); the value of property `index` changed
-inline constexpr int32_t MsgKeepInputPins = 129;    // (0, 0); answer returned to the caller
-inline constexpr int32_t MsgKeepOutputPins = 130;   // (0, 0); answer returned to the caller
-inline constexpr int32_t MsgDirectionBegin = 131;   // (0, 0); a change of the source direction begins
-inline constexpr int32_t MsgDirectionEnd = 132;     // (0, 0); the change and its message 29 are done
+inline constexpr int32_t MsgSetInputPins = 2;      // (a, b) of ChangeInputPins; answer returned to the caller
+inline constexpr int32_t MsgSetOutputPins = 3;     // (count, 0); afterwards the effect has `count` output pins
+inline constexpr int32_t MsgSetOutputPinInfo = 7;  // (pin, PinInfo*); host adopts the record during the call
+inline constexpr int32_t MsgGetOutputPinInfo = 9;  // (pin, PinInfo*); host fills the record for that pin
+inline constexpr int32_t MsgGetSetting = 11;       // (which, 1); answer: which 0 frame size, 1 sample rate
+inline constexpr int32_t MsgDeclareProperty = 27;  // (settable, PropertyRecord*); host copies record, block, items
+inline constexpr int32_t MsgPropertyChanged = 29;  // (index, 0); the value of property `index` changed
+inline constexpr int32_t MsgKeepInputPins = 129;   // (0, 0); answer returned to the caller
+inline constexpr int32_t MsgKeepOutputPins = 130;  // (0, 0); answer returned to the caller
+inline constexpr int32_t MsgDirectionBegin = 131;  // (0, 0); a change of the source direction begins
+inline constexpr int32_t MsgDirectionEnd = 132;    // (0, 0); the change and its message 29 are done
 
 // `which` values of MsgGetSetting.
 inline constexpr int32_t SettingFrameSize = 0;
@@ -61,13 +61,13 @@ inline constexpr int32_t PinTypeFrame = 2;         // one frame of samples
 inline constexpr int32_t PinTypeSerialBlock = 65;  // the Serial block of all microphones
 inline constexpr int32_t PinTypeValue = 320;       // a single value
 struct PinInfo {
-    int32_t hostWord;      // 0: 0 in records the effect builds, else as the host filled it
-    int32_t pinType;       // 4: PinTypeFrame, PinTypeSerialBlock or PinTypeValue
-    uint8_t isSampled;     // 8: 1 for sample pins, 0 for the single-value pin
-    uint8_t zero1[3];      // 9
-    int32_t valueCount;    // 12: values the pin carries per frame
-    int32_t valueCount2;   // 16: the same number again
-    uint8_t zero2[40];     // 20
+    int32_t hostWord;     // 0: 0 in records the effect builds, else as the host filled it
+    int32_t pinType;      // 4: PinTypeFrame, PinTypeSerialBlock or PinTypeValue
+    uint8_t isSampled;    // 8: 1 for sample pins, 0 for the single-value pin
+    uint8_t zero1[3];     // 9
+    int32_t valueCount;   // 12: values the pin carries per frame
+    int32_t valueCount2;  // 16: the same number again
+    uint8_t zero2[40];    // 20
 };
 
 // Value types of a property declaration.
@@ -118,11 +118,11 @@ struct ListBlock {
 };
 
 struct LabelPairBlock {
-    int32_t kind;                   // 0: BlockKindLabelPair
-    int32_t size;                   // 4: sizeof(LabelPairBlock)
-    char captionOne[CaptionBytes];  // 8: caption of the flag value 1
-    char captionZero[CaptionBytes]; // 288: caption of the flag value 0
-    int32_t zero;                   // 568
+    int32_t kind;                    // 0: BlockKindLabelPair
+    int32_t size;                    // 4: sizeof(LabelPairBlock)
+    char captionOne[CaptionBytes];   // 8: caption of the flag value 1
+    char captionZero[CaptionBytes];  // 288: caption of the flag value 0
+    int32_t zero;                    // 568
 };
 
 // ---- layouts ----------------------------------------------------------------
@@ -264,8 +264,7 @@ public:
     // 24. Default: 0. [host: any thread, one operation at a time; effects keep the default]
     virtual int32_t HostHook10(int32_t w0, int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5, int32_t w6,
                                int32_t w7, int32_t w8, int32_t w9, int32_t w10) {
-        (void)w0, (void)w1, (void)w2, (void)w3, (void)w4, (void)w5, (void)w6, (void)w7, (void)w8, (void)w9,
-            (void)w10;
+        (void)w0, (void)w1, (void)w2, (void)w3, (void)w4, (void)w5, (void)w6, (void)w7, (void)w8, (void)w9, (void)w10;
         return 0;
     }
     // 25. Default: 0. [host: any thread, one operation at a time; effects keep the default]

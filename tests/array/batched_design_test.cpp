@@ -41,8 +41,8 @@ protected:
         std::vector<double> scratch = kr::NoiseSignal(static_cast<std::size_t>(ka::BatchedDesignScratchDoubles), 5);
         const double direction = ka::DirectionRadians(g.directionDeg);
         if (batched) {
-            ka::DesignSteeringFiltersBatched(pointers.data(), count, g.spacing, direction, g.rate, spec_,
-                                             work_.data(), scratch.data());
+            ka::DesignSteeringFiltersBatched(pointers.data(), count, g.spacing, direction, g.rate, spec_, work_.data(),
+                                             scratch.data());
         } else {
             ka::DesignSteeringFilters(pointers.data(), count, g.spacing, direction, g.rate, spec_, work_.data());
         }
@@ -81,8 +81,8 @@ TEST_F(BatchedDesign, WithinThePhaseRoundingOfTheExactDesign) {
                 double diff = 0.0;
                 for (int i = 0; i < 2048; ++i) diff += (got[i] - want[i]) * (got[i] - want[i]);
                 const double err = std::sqrt(diff / 2048.0);
-                ASSERT_LT(err, Bound(m, g)) << "spacing " << g.spacing << ", direction " << g.directionDeg
-                                            << ", rate " << g.rate << ", " << count << " microphones, mic " << m
+                ASSERT_LT(err, Bound(m, g)) << "spacing " << g.spacing << ", direction " << g.directionDeg << ", rate "
+                                            << g.rate << ", " << count << " microphones, mic " << m
                                             << ": rms difference " << err << ", largest phase " << LargestPhase(m, g);
             }
         }
@@ -99,16 +99,16 @@ TEST_F(BatchedDesign, AsCloseToTheTrueFilterAsTheExactDesignAtHugePhases) {
     const auto batched = Design(g, count, true);
     const long double sinDirection = std::sin(static_cast<long double>(ka::DirectionRadians(g.directionDeg)));
     for (int32_t m = 1; m < count; ++m) {
-        const long double delay = static_cast<long double>(g.rate) * sinDirection * m *
-                                  static_cast<long double>(g.spacing) / 343.7L;
+        const long double delay =
+            static_cast<long double>(g.rate) * sinDirection * m * static_cast<long double>(g.spacing) / 343.7L;
         const std::vector<long double> want = kr::ReferenceDelayTaps(delay);
         const double exactDb =
             kr::RelativeErrorDb(kr::TapsOfPackedSpectrum(exact[static_cast<std::size_t>(m)].data()), want, 1024);
         const double batchedDb =
             kr::RelativeErrorDb(kr::TapsOfPackedSpectrum(batched[static_cast<std::size_t>(m)].data()), want, 1024);
         EXPECT_LT(batchedDb, std::fmax(exactDb, -280.0) + 6.0)
-            << "mic " << m << ", largest phase " << LargestPhase(m, g) << ": batched " << batchedDb
-            << " dB, exact " << exactDb << " dB";
+            << "mic " << m << ", largest phase " << LargestPhase(m, g) << ": batched " << batchedDb << " dB, exact "
+            << exactDb << " dB";
     }
 }
 

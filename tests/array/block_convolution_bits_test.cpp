@@ -2,18 +2,17 @@
 // give: the forward transform of the time buffer, then per microphone
 // MulPackedSpectra, RealFftInverseInPlace and the copy of values 1024 to 2047
 // (the block convolution forms the product inside the inverse where it can).
-#include "array/overlap_save.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "array/overlap_save.h"
 #include "array/steering_filters.h"
 #include "fft/real_fft.h"
-#include "tests/array/transform_fixture.h"
 #include "reference/filter_reference.h"
+#include "tests/array/transform_fixture.h"
 
 namespace {
 
@@ -55,8 +54,9 @@ TEST_F(BlockConvolutionBits, SameBitsAsTheStepsOneByOne) {
     }
     std::vector<double> wantTime(time.begin() + 1024, time.end());
 
-    const ka::BlockConvolution block{time.data(), spectrum.data(), product.data(), filterPtrs.data(),
-                                     blockPtrs.data(), mics, spec_, work_.data(), nullptr};
+    const ka::BlockConvolution block{
+        time.data(), spectrum.data(), product.data(), filterPtrs.data(), blockPtrs.data(), mics,
+        spec_,       work_.data(),    nullptr};
     ka::ConvolveCompletedBlock(block);
 
     EXPECT_EQ(std::memcmp(spectrum.data(), wantSpectrum.data(), sizeof(double) * 2048), 0) << "input spectrum";

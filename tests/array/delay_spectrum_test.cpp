@@ -50,7 +50,9 @@ struct FillCase {
     int32_t rate;
 };
 
-void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name << ": delta " << c.delta << " m at " << c.rate << " Hz"; }
+void PrintTo(const FillCase& c, std::ostream* out) {
+    *out << c.name << ": delta " << c.delta << " m at " << c.rate << " Hz";
+}
 
 class DelaySpectrumFill : public ::testing::TestWithParam<FillCase> {};
 
@@ -76,19 +78,19 @@ TEST_P(DelaySpectrumFill, SameBitsAsPhasesThroughCosSinPhases) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Geometries, DelaySpectrumFill,
-    ::testing::Values(FillCase{"zero", 0.0, 48000}, FillCase{"negative_zero", -0.0, 48000},
-                      FillCase{"small", 0.0049, 48000}, FillCase{"negative", -0.0371, 44100},
-                      FillCase{"mic499_default_spacing", 2.495, 192000},
-                      // phi_1023 ~ 8.7e7: the top groups exceed 2^26 and take the C library
-                      FillCase{"beyond_reduction_range", 49900.0, 192000},
-                      FillCase{"negative_beyond_range", -49900.0, 96000},
-                      // every phase outside the range, infinite or not a number
-                      FillCase{"far_beyond_range", 1.0e12, 48000},
-                      FillCase{"infinite", std::numeric_limits<double>::infinity(), 48000},
-                      FillCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), 48000},
-                      FillCase{"infinite_at_rate_zero", -std::numeric_limits<double>::infinity(), 0}),
-    [](const ::testing::TestParamInfo<FillCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Geometries, DelaySpectrumFill,
+                         ::testing::Values(FillCase{"zero", 0.0, 48000}, FillCase{"negative_zero", -0.0, 48000},
+                                           FillCase{"small", 0.0049, 48000}, FillCase{"negative", -0.0371, 44100},
+                                           FillCase{"mic499_default_spacing", 2.495, 192000},
+                                           // phi_1023 ~ 8.7e7: the top groups exceed 2^26 and take the C library
+                                           FillCase{"beyond_reduction_range", 49900.0, 192000},
+                                           FillCase{"negative_beyond_range", -49900.0, 96000},
+                                           // every phase outside the range, infinite or not a number
+                                           FillCase{"far_beyond_range", 1.0e12, 48000},
+                                           FillCase{"infinite", std::numeric_limits<double>::infinity(), 48000},
+                                           FillCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), 48000},
+                                           FillCase{"infinite_at_rate_zero", -std::numeric_limits<double>::infinity(),
+                                                    0}),
+                         [](const ::testing::TestParamInfo<FillCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -60,8 +60,9 @@ TEST(OverlapSave, CompletedBlocksAreTheLinearConvolution) {
         blockPointers.push_back(outBlocks[m].data());
     }
     std::vector<double> time(2048, 0.0), spectrum(2048), product(2048);
-    const ka::BlockConvolution convolution{time.data(), spectrum.data(), product.data(), filterPointers.data(),
-                                           blockPointers.data(), mics, spec, work.data(), nullptr};
+    const ka::BlockConvolution convolution{
+        time.data(), spectrum.data(), product.data(), filterPointers.data(), blockPointers.data(), mics,
+        spec,        work.data(),     nullptr};
 
     const std::vector<double> x = kr::NoiseSignal(1024 * blocks, 7);
     std::vector<std::vector<double>> y(mics);
@@ -116,8 +117,15 @@ TEST(OverlapSave, BatchedMicrophonesMatchOneAtATime) {
         for (bool batched : {false, true}) {
             std::vector<double> time(x), spectrum(2048), product(2048);
             double* const* blocks = batched ? fourPointers.data() : onePointers.data();
-            const ka::BlockConvolution convolution{time.data(), spectrum.data(), product.data(), filterPointers.data(),
-                                                   blocks, mics, spec, nullptr, batched ? scratch.data() : nullptr};
+            const ka::BlockConvolution convolution{time.data(),
+                                                   spectrum.data(),
+                                                   product.data(),
+                                                   filterPointers.data(),
+                                                   blocks,
+                                                   mics,
+                                                   spec,
+                                                   nullptr,
+                                                   batched ? scratch.data() : nullptr};
             ka::ConvolveCompletedBlock(convolution);
         }
         double worstDb = -400.0;

@@ -101,7 +101,8 @@ TEST(PhaseTrig, RunLengthsAgreeWithScalar) {
 TEST(PhaseTrig, HardArgumentsWithinTwoUlp) {
     std::vector<double> phases;
     for (int64_t k = -3000; k <= 3000; ++k) {
-        for (double base : {static_cast<double>(k) * 1.5707963267948966, static_cast<double>(k) * 1.0e4 * 1.5707963267948966}) {
+        for (double base :
+             {static_cast<double>(k) * 1.5707963267948966, static_cast<double>(k) * 1.0e4 * 1.5707963267948966}) {
             double up = base, down = base;
             phases.push_back(base);
             for (int step = 0; step < 2; ++step) {

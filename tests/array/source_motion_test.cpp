@@ -14,8 +14,8 @@ TEST(SourceMotion, ClampDirection) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double in, out;
-    } cases[] = {{0.0, 0.0}, {-90.0, -90.0}, {90.0, 90.0}, {120.0, 90.0}, {-100.0, -90.0},
-                 {89.5, 89.5}, {90.5, 90.0}, {inf, 90.0}, {-inf, -90.0}, {-0.0, -0.0}};
+    } cases[] = {{0.0, 0.0},   {-90.0, -90.0}, {90.0, 90.0}, {120.0, 90.0}, {-100.0, -90.0},
+                 {89.5, 89.5}, {90.5, 90.0},   {inf, 90.0},  {-inf, -90.0}, {-0.0, -0.0}};
     for (const auto& c : cases) {
         EXPECT_EQ(ClampDirection(c.in), c.out) << "in " << c.in;
     }

@@ -13,8 +13,8 @@
 
 #include "array/source_motion.h"
 #include "fft/real_fft.h"
-#include "tests/array/transform_fixture.h"
 #include "reference/filter_reference.h"
+#include "tests/array/transform_fixture.h"
 
 namespace {
 
@@ -59,10 +59,10 @@ struct ZeroDelayCase {
 
 TEST_F(SteeringFilters, ZeroDelayIsOneTapAtTheCentre) {
     const ZeroDelayCase cases[] = {
-        {0, 0.01, 0.0, 48000},  {0, 100.0, 90.0, 48000}, {0, 3.7, -61.0, 44100},  // microphone 0
-        {5, 0.01, 0.0, 48000},  {499, 100.0, 0.0, 96000},                         // direction 0
-        {7, 0.0, 30.0, 48000},  {3, 0.0, -90.0, 8000},                            // spacing 0
-        {3, 0.5, 45.0, 0},      {499, 100.0, 90.0, 0},                            // rate 0
+        {0, 0.01, 0.0, 48000}, {0, 100.0, 90.0, 48000},  {0, 3.7, -61.0, 44100},  // microphone 0
+        {5, 0.01, 0.0, 48000}, {499, 100.0, 0.0, 96000},                          // direction 0
+        {7, 0.0, 30.0, 48000}, {3, 0.0, -90.0, 8000},                             // spacing 0
+        {3, 0.5, 45.0, 0},     {499, 100.0, 90.0, 0},                             // rate 0
     };
     for (const ZeroDelayCase& c : cases) {
         const std::vector<long double> taps = DesignTaps(c.mic, c.spacing, c.directionDeg, c.rate);
@@ -123,8 +123,7 @@ TEST_P(SteeringFractional, MatchesTruncatedPeriodicKernel) {
         static_cast<long double>(c.rate) * std::sin(radians) * c.mic * static_cast<long double>(c.spacing) / 343.7L;
     const std::vector<long double> want = kr::ReferenceDelayTaps(delay);
     const double errDb = kr::RelativeErrorDb(taps, want, 1024);
-    EXPECT_LT(errDb, c.maxErrorDb) << "delay " << static_cast<double>(delay) << " samples: error " << errDb
-                                   << " dB";
+    EXPECT_LT(errDb, c.maxErrorDb) << "delay " << static_cast<double>(delay) << " samples: error " << errDb << " dB";
     // Taps 1024 to 2047 are zero padding.
     double padding = 0.0;
     for (int i = 1024; i < 2048; ++i) {
@@ -174,7 +173,7 @@ TEST_F(SteeringFilters, ScratchDesignGivesTheInPlaceBits) {
         int32_t rate;
     };
     const Geometry geometries[] = {{0.01, 30.0, 48000}, {0.043, -37.0, 44100}, {100.0, 87.0, 192000},
-                                   {0.0, 12.0, 48000},  {0.5, 45.0, 0},         {343.7 / 48000.0, 90.0, 48000}};
+                                   {0.0, 12.0, 48000},  {0.5, 45.0, 0},        {343.7 / 48000.0, 90.0, 48000}};
     const int32_t count = 40;
     for (const Geometry& g : geometries) {
         const double direction = ka::DirectionRadians(g.directionDeg);

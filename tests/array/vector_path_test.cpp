@@ -2,8 +2,9 @@
 // the engine's kernels and the filter design's take the same path, and the
 // path is the one the value names. Each case runs in a child process, since
 // both choices are made once per process.
-#include <gtest/gtest.h>
+#include "array/vector_path.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "array/vector_path.h"
 #include "fft/real_fft.h"
 
 namespace {
@@ -36,8 +36,10 @@ bool CpuHasAvx2AndFma() {
 int ChoicesInChild(const SwitchCase& c, bool arrayFirst) {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (c.value) setenv("KESTRIVOX_FFT_BASELINE", c.value->c_str(), 1);
-        else unsetenv("KESTRIVOX_FFT_BASELINE");
+        if (c.value)
+            setenv("KESTRIVOX_FFT_BASELINE", c.value->c_str(), 1);
+        else
+            unsetenv("KESTRIVOX_FFT_BASELINE");
         int array, engine;
         if (arrayFirst) {
             array = kestrivox::array::detail::UseVectorKernels() ? 1 : 0;
@@ -55,8 +57,8 @@ int ChoicesInChild(const SwitchCase& c, bool arrayFirst) {
 
 TEST(VectorPath, EngineAndFilterDesignFollowOneSwitch) {
     const SwitchCase cases[] = {
-        {std::nullopt, false}, {"", false},    {"0", false},   {"1", true},
-        {"00", true},          {"yes", true},  {"false", true}, {" 0", true},
+        {std::nullopt, false}, {"", false},   {"0", false},    {"1", true},
+        {"00", true},          {"yes", true}, {"false", true}, {" 0", true},
     };
     const bool vectorCpu = CpuHasAvx2AndFma();
 #if defined(__x86_64__)

@@ -193,7 +193,7 @@ TEST_F(CapiHost, BadArgumentsAreStatuses) {
 TEST_F(CapiHost, PropertyOfAnotherTypeIsRefusedAndNothingWritten) {
     enum Type { Int, Double, Byte };
     const Type held[] = {Int, Double, Byte, Double, Double, Int};
-    const int32_t indices[] = {KestrivoxPropMicCount, KestrivoxPropDirection, KestrivoxPropLayout,
+    const int32_t indices[] = {KestrivoxPropMicCount, KestrivoxPropDirection,     KestrivoxPropLayout,
                                KestrivoxPropSpacing,  KestrivoxPropAliasDistance, KestrivoxPropSweep};
     for (int32_t index : indices) {
         SCOPED_TRACE("property " + std::to_string(index));

@@ -13,8 +13,8 @@ constexpr int32_t Rate = 48000;
 constexpr double Pi = 3.141592653589793;
 
 TEST(OutputLength, Table) {
-    const double oneSample = 343.7 / Rate;            // one sample per microphone at +-90 degrees
-    const double oneAtThirty = 2 * 343.7 / Rate;       // one sample per microphone at 30 degrees
+    const double oneSample = 343.7 / Rate;                              // one sample per microphone at +-90 degrees
+    const double oneAtThirty = 2 * 343.7 / Rate;                        // one sample per microphone at 30 degrees
     const double step = 0.01 * std::sin(30 * Pi / 180) / 343.7 * Rate;  // fractional
     struct Case {
         int64_t input;
@@ -22,11 +22,11 @@ TEST(OutputLength, Table) {
         double spacing, direction;
         int64_t want;
     } cases[] = {
-        {1000, 1, 0.5, 30.0, 1000 + 1536},               // one microphone: no delay at all
-        {1000, 4, 0.3, 0.0, 1000 + 1536},                // broadside
-        {1000, 4, 0.0, 45.0, 1000 + 1536},               // no spacing
+        {1000, 1, 0.5, 30.0, 1000 + 1536},  // one microphone: no delay at all
+        {1000, 4, 0.3, 0.0, 1000 + 1536},   // broadside
+        {1000, 4, 0.0, 45.0, 1000 + 1536},  // no spacing
         {1000, 4, oneSample, 90.0, 1000 + 1536 + 3},
-        {1000, 4, oneSample, -90.0, 1000 + 1536 + 3},    // |sin|: a leading array flushes the same
+        {1000, 4, oneSample, -90.0, 1000 + 1536 + 3},  // |sin|: a leading array flushes the same
         {1000, 8, oneAtThirty, 30.0, 1000 + 1536 + 7},
         {0, 8, oneAtThirty, 30.0, 1536 + 7},
         {1000, 4, 0.01, 30.0, 1000 + 1536 + static_cast<int64_t>(std::ceil(3 * step)) + 512},

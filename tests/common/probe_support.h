@@ -14,10 +14,10 @@ using host::ProbeCountsHere;
 
 }  // namespace kestrivox::testing
 
-#define KESTRIVOX_SKIP_WITHOUT_PROBE()                                                  \
-    do {                                                                                \
-        if (!::kestrivox::testing::ProbeCountsHere())                                   \
-            GTEST_SKIP() << "the allocation probe does not see the heap in this run";   \
+#define KESTRIVOX_SKIP_WITHOUT_PROBE()                                                \
+    do {                                                                              \
+        if (!::kestrivox::testing::ProbeCountsHere())                                 \
+            GTEST_SKIP() << "the allocation probe does not see the heap in this run"; \
     } while (0)
 
 #endif  // KESTRIVOX_TESTS_COMMON_PROBE_SUPPORT_H

@@ -105,7 +105,8 @@ public:
         }
 #elif defined(FAULT_SHARES_STATE)
         const uint64_t shared = sharedCalls.fetch_add(1);
-        if (outputs[0]->data != nullptr && frameSize_ > 0) outputs[0]->data[0] += 1e-3 * static_cast<double>(shared % 3);
+        if (outputs[0]->data != nullptr && frameSize_ > 0)
+            outputs[0]->data[0] += 1e-3 * static_cast<double>(shared % 3);
 #elif defined(FAULT_LATE_BY_ONE)
         if (outputs[0]->data != nullptr && frameSize_ > 0) {
             double* data = outputs[0]->data;

@@ -6,9 +6,9 @@
 // four at a time, against RealFftInverse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -48,7 +48,7 @@ struct Batch {
     }
     FftStatus Run(const RealFftSpec* spec, void* work) {
         return RealFftProductInverseUpperHalves(filterPtrs.data(), spectrum.data(), upperPtrs.data(),
-                                         static_cast<int32_t>(filters.size()), spec, work, scratch.data());
+                                                static_cast<int32_t>(filters.size()), spec, work, scratch.data());
     }
 
     static constexpr double kGuard = -3.5;
@@ -64,7 +64,7 @@ std::vector<double> OneAtATime(const std::vector<double>& filter, const std::vec
                                SpecHolder& spec) {
     std::vector<double> scratch(filter.size()), upper(filter.size() / 2);
     EXPECT_EQ(RealFftProductInverseUpperHalf(filter.data(), spectrum.data(), scratch.data(), upper.data(), spec.get(),
-                                      spec.work()),
+                                             spec.work()),
               FftOk);
     return upper;
 }
@@ -154,8 +154,8 @@ TEST(RealFftProductInverseUpperHalves, LanesNeverMix) {
             for (int32_t i = 0; i < 5; ++i) {
                 bool finite = true;
                 for (double v : batch.Upper(i)) finite = finite && std::isfinite(v);
-                EXPECT_EQ(finite, i != spoiled) << "order " << order << ", spoiled filter " << spoiled
-                                                << ", output " << i;
+                EXPECT_EQ(finite, i != spoiled)
+                    << "order " << order << ", spoiled filter " << spoiled << ", output " << i;
             }
         }
     }
@@ -227,9 +227,9 @@ TEST(RealFftInverseMany, WithinRoundingOfOneAtATime) {
                               FftOk);
                     for (int32_t i = 0; i < count; ++i) {
                         std::vector<double> want(static_cast<size_t>(n));
-                        ASSERT_EQ(RealFftInverse(src[static_cast<size_t>(i)].data(), want.data(), spec.get(),
-                                                 spec.work()),
-                                  FftOk);
+                        ASSERT_EQ(
+                            RealFftInverse(src[static_cast<size_t>(i)].data(), want.data(), spec.get(), spec.work()),
+                            FftOk);
                         const auto& d = dst[static_cast<size_t>(i)];
                         const std::vector<double> got(d.begin() + 1, d.end() - 1);
                         const double err = RelativeRms(got, want);

@@ -28,13 +28,11 @@ struct CreateCase {
 };
 
 const CreateCase kCreateCases[] = {
-    {0, InverseByN, FftOk},     {5, ForwardByN, FftOk},      {11, InverseByN, FftOk},
-    {12, BothBySqrtN, FftOk},   {13, NoScaling, FftOk},      {28, InverseByN, FftErrOrder},
-    {30, NoScaling, FftErrOrder}, {31, InverseByN, FftErrOrder}, {31, 3, FftErrOrder},
-    {-1, InverseByN, FftErrOrder}, {-1, 0, FftErrOrder},       {INT32_MIN, 3, FftErrOrder},
-    {29, 3, FftErrFlag},        {28, 0, FftErrFlag},         {30, 16, FftErrFlag},
-    {5, 0, FftErrFlag},         {5, 3, FftErrFlag},          {5, 16, FftErrFlag},
-    {11, -1, FftErrFlag},       {11, 6, FftErrFlag},
+    {0, InverseByN, FftOk}, {5, ForwardByN, FftOk},        {11, InverseByN, FftOk},      {12, BothBySqrtN, FftOk},
+    {13, NoScaling, FftOk}, {28, InverseByN, FftErrOrder}, {30, NoScaling, FftErrOrder}, {31, InverseByN, FftErrOrder},
+    {31, 3, FftErrOrder},   {-1, InverseByN, FftErrOrder}, {-1, 0, FftErrOrder},         {INT32_MIN, 3, FftErrOrder},
+    {29, 3, FftErrFlag},    {28, 0, FftErrFlag},           {30, 16, FftErrFlag},         {5, 0, FftErrFlag},
+    {5, 3, FftErrFlag},     {5, 16, FftErrFlag},           {11, -1, FftErrFlag},         {11, 6, FftErrFlag},
 };
 
 TEST(SpecCreation, StatusesByOrderAndFlag) {
@@ -268,8 +266,8 @@ TEST(SpecSizes, ReservedBytesByOrder) {
 }
 
 // RealFftGetBufSize by order: 0 through 12, 64 + 64 L above (L the largest first factor).
-const int32_t kBufSizes[28] = {0,    0,     0,     0,     0,     0,     0,     0,     0,     0,
-                               0,    0,     0,     1088,  2112,  4160,  8256,  8256,  16448, 32832,
+const int32_t kBufSizes[28] = {0,     0,     0,     0,     0,     0,     0,     0,    0,     0,
+                               0,     0,     0,     1088,  2112,  4160,  8256,  8256, 16448, 32832,
                                32832, 32832, 16448, 16448, 32832, 32832, 32832, 32832};
 
 TEST(SpecSizes, WorkBufferSizeEveryOrder) {
@@ -378,8 +376,8 @@ TEST(SpecTables, LevelsByOrder) {
         int32_t levels;
         bool radix2Combine;
     };
-    const LevelCase cases[] = {{11, 0, false}, {12, 0, true}, {13, 1, false}, {20, 1, false},
-                               {21, 1, true},  {22, 2, false}};
+    const LevelCase cases[] = {{11, 0, false}, {12, 0, true}, {13, 1, false},
+                               {20, 1, false}, {21, 1, true}, {22, 2, false}};
     for (const LevelCase& c : cases) {
         SCOPED_TRACE("order " + std::to_string(c.order));
         SpecHolder holder(c.order, InverseByN);

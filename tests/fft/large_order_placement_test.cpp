@@ -42,7 +42,8 @@ TEST(LargeOrderPlacement, ForwardOutOfPlaceIntoAnyDestinationAlignment) {
                 const double err = RelativeRms(got, want);
                 EXPECT_LE(err, FftwDistanceBound(order)) << "relative rms error against FFTW " << err;
                 int64_t differing = 0;
-                for (int64_t i = 0; i < n; ++i) differing += got[static_cast<size_t>(i)] != inPlace[static_cast<size_t>(i)];
+                for (int64_t i = 0; i < n; ++i)
+                    differing += got[static_cast<size_t>(i)] != inPlace[static_cast<size_t>(i)];
                 EXPECT_EQ(differing, 0) << "values that differ from the in-place transform";
             }
         }

@@ -2,10 +2,10 @@
 // by addresses, checks, and the convolution theorem through the transforms.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 #include "fft/real_fft.h"
@@ -92,10 +92,12 @@ TEST(PackedProduct, ChecksWriteNothing) {
         FftStatus want;
     };
     const Case cases[] = {
-        {nullptr, b, d, 4, FftErrNullPtr}, {a, nullptr, d, 4, FftErrNullPtr}, {a, b, nullptr, 4, FftErrNullPtr},
-        {nullptr, nullptr, nullptr, 4, FftErrNullPtr}, {nullptr, d, d, 4, FftErrNullPtr},
-        {d, nullptr, d, 4, FftErrNullPtr},  {a, b, d, 0, FftErrSize},        {a, b, d, -3, FftErrSize},
-        {a, d, d, 0, FftErrSize},           {d, b, d, -1, FftErrSize},       {nullptr, b, d, 0, FftErrNullPtr},
+        {nullptr, b, d, 4, FftErrNullPtr}, {a, nullptr, d, 4, FftErrNullPtr},
+        {a, b, nullptr, 4, FftErrNullPtr}, {nullptr, nullptr, nullptr, 4, FftErrNullPtr},
+        {nullptr, d, d, 4, FftErrNullPtr}, {d, nullptr, d, 4, FftErrNullPtr},
+        {a, b, d, 0, FftErrSize},          {a, b, d, -3, FftErrSize},
+        {a, d, d, 0, FftErrSize},          {d, b, d, -1, FftErrSize},
+        {nullptr, b, d, 0, FftErrNullPtr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MulPackedSpectra(c.a, c.b, c.dst, c.length), c.want);
@@ -168,8 +170,7 @@ TEST_P(PackedProductBits, SameBitsAsTheScalarFormula) {
     const ProductCase& c = GetParam();
     for (int32_t length : {6, 7, 9, 10, 2047, 2048}) {
         for (uint64_t seed = 1; seed <= 4; ++seed) {
-            SCOPED_TRACE(std::string(c.name) + ", length " + std::to_string(length) + ", seed " +
-                         std::to_string(seed));
+            SCOPED_TRACE(std::string(c.name) + ", length " + std::to_string(length) + ", seed " + std::to_string(seed));
             const std::vector<double> a = ScaledValues(length, c.scale, seed);
             const std::vector<double> b = ScaledValues(length, 1.0, seed + 100);
             const std::vector<double> want = Reference(a, b);

@@ -18,8 +18,7 @@ namespace kestrivox::fft::test {
 namespace {
 
 // The two calls the fused step stands for.
-std::vector<double> ProductThenInverse(const std::vector<double>& a, const std::vector<double>& b,
-                                       SpecHolder& spec) {
+std::vector<double> ProductThenInverse(const std::vector<double>& a, const std::vector<double>& b, SpecHolder& spec) {
     std::vector<double> out(a.size(), 77.0);
     EXPECT_EQ(MulPackedSpectra(a.data(), b.data(), out.data(), static_cast<int32_t>(a.size())), FftOk);
     EXPECT_EQ(RealFftInverseInPlace(out.data(), spec.get(), spec.work()), FftOk);
@@ -72,8 +71,7 @@ TEST(ProductInverse, SameBitsAsProductThenInverseAtEveryOrderAndScaling) {
             SpecHolder spec(order, flag);
             ASSERT_EQ(spec.status(), FftOk);
             for (const FactorCase& f : factors) {
-                const std::vector<double> a =
-                    f.unitFirst ? UnitBins(n, 0.37 + order) : RandomDoubles(n, 100 + order);
+                const std::vector<double> a = f.unitFirst ? UnitBins(n, 0.37 + order) : RandomDoubles(n, 100 + order);
                 const std::vector<double> b = Scaled(RandomDoubles(n, 200 + order), f.scaleSecond);
                 const std::vector<double> want = ProductThenInverse(a, b, spec);
                 std::vector<double> got(static_cast<size_t>(n), 55.0);
@@ -222,12 +220,12 @@ TEST(ProductInverseUpperHalf, SameBitsAsTheUpperHalfOfProductInverse) {
             std::vector<double> guarded(static_cast<size_t>(half + 2), -3.5);
             std::vector<double> scratch(static_cast<size_t>(n), 55.0);
             ASSERT_EQ(RealFftProductInverseUpperHalf(a.data(), b.data(), scratch.data(), guarded.data() + 1, spec.get(),
-                                              spec.work()),
+                                                     spec.work()),
                       FftOk);
             const std::vector<double> got(guarded.begin() + 1, guarded.end() - 1);
             const BitDifference d = CompareBits(got, want);
-            EXPECT_EQ(d.count, 0) << "order " << order << ", " << FlagName(flag) << ": " << d.count << " of "
-                                  << half << " values differ, first at " << d.first << ", relative rms "
+            EXPECT_EQ(d.count, 0) << "order " << order << ", " << FlagName(flag) << ": " << d.count << " of " << half
+                                  << " values differ, first at " << d.first << ", relative rms "
                                   << RelativeRms(got, want);
             EXPECT_EQ(guarded.front(), -3.5) << "order " << order << ": wrote before the kept half";
             EXPECT_EQ(guarded.back(), -3.5) << "order " << order << ": wrote after the kept half";

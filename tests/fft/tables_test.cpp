@@ -1,6 +1,8 @@
 // Table contents: the built-in sine table, bit-reversal tables and the
 // permutations they drive, the twiddle tables of every kind against long-double
 // values, and the exact entries the edge cases pin down.
+#include "fft/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,9 +10,8 @@
 #include <numeric>
 #include <vector>
 
-#include "fft/transform_stages.h"
 #include "fft/real_fft.h"
-#include "fft/tables.h"
+#include "fft/transform_stages.h"
 #include "tests/fft/fft_test_util.h"
 
 namespace kestrivox::fft::test {
@@ -180,8 +181,8 @@ TEST(TwiddleTables, Radix4AndSplitAgainstLongDouble) {
             worst = std::max(worst, PairError(spec->inverseMerge + 2 * k, k, n));
             const long double t = kTwoPi * k / static_cast<long double>(n);
             worst = std::max(worst, static_cast<double>(std::fabs(spec->forwardSplit[2 * k] - 0.5L * std::cos(t))));
-            worst = std::max(worst,
-                             static_cast<double>(std::fabs(spec->forwardSplit[2 * k + 1] - (0.5L - 0.5L * std::sin(t)))));
+            worst = std::max(
+                worst, static_cast<double>(std::fabs(spec->forwardSplit[2 * k + 1] - (0.5L - 0.5L * std::sin(t)))));
         }
         EXPECT_LE(worst, kTwiddleTolerance) << "split and merge tables";
     }
@@ -213,8 +214,9 @@ TEST(TwiddleTables, OrderSixFromBuiltinWithStrideSixteen) {
         EXPECT_EQ(spec->inverseMerge[2 * k + 1], -kBuiltinQuarterSine[k * 16]) << k;
     }
     // 16 entries of 16 bytes each, the merge table right after the split table.
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(spec->inverseMerge) - reinterpret_cast<const uint8_t*>(spec->forwardSplit),
-              256);
+    EXPECT_EQ(
+        reinterpret_cast<const uint8_t*>(spec->inverseMerge) - reinterpret_cast<const uint8_t*>(spec->forwardSplit),
+        256);
 }
 
 TEST(TwiddleTables, TwoLevelSplitAndMergeFromOrderEighteen) {
@@ -227,8 +229,9 @@ TEST(TwiddleTables, TwoLevelSplitAndMergeFromOrderEighteen) {
     SpecHolder holder(18, NoScaling);
     const RealFftSpec* spec = holder.get();
     const int64_t n = int64_t{1} << 18;
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(spec->inverseMerge) - reinterpret_cast<const uint8_t*>(spec->forwardSplit),
-              (512 + 128) * 16);
+    EXPECT_EQ(
+        reinterpret_cast<const uint8_t*>(spec->inverseMerge) - reinterpret_cast<const uint8_t*>(spec->forwardSplit),
+        (512 + 128) * 16);
     double worst = 0.0;
     for (const double* table : {spec->forwardSplit, spec->inverseMerge}) {
         for (int64_t t = 0; t < 512; ++t) worst = std::max(worst, PairError(table + 2 * t, t, n));

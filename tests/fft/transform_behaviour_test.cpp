@@ -408,8 +408,9 @@ public:
         copy_ = reinterpret_cast<RealFftSpec*>(block_);
         const auto* from = reinterpret_cast<const uint8_t*>(spec);
         auto move = [&](auto& p) {
-            if (p != nullptr) p = reinterpret_cast<std::remove_reference_t<decltype(p)>>(
-                                  block_ + (reinterpret_cast<const uint8_t*>(p) - from));
+            if (p != nullptr)
+                p = reinterpret_cast<std::remove_reference_t<decltype(p)>>(
+                    block_ + (reinterpret_cast<const uint8_t*>(p) - from));
         };
         move(copy_->bitReversal);
         move(copy_->radix4Twiddles);

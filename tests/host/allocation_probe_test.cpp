@@ -29,22 +29,70 @@ struct Route {
 };
 
 const Route kRoutes[] = {
-    {"malloc", [] { void* p = std::malloc(24); sink = p; std::free(p); }},
-    {"calloc", [] { void* p = std::calloc(3, 8); sink = p; std::free(p); }},
-    {"realloc", [] { void* p = std::realloc(nullptr, 40); sink = p; std::free(p); }},
-    {"aligned_alloc", [] { void* p = std::aligned_alloc(64, 128); sink = p; std::free(p); }},
+    {"malloc",
+     [] {
+         void* p = std::malloc(24);
+         sink = p;
+         std::free(p);
+     }},
+    {"calloc",
+     [] {
+         void* p = std::calloc(3, 8);
+         sink = p;
+         std::free(p);
+     }},
+    {"realloc",
+     [] {
+         void* p = std::realloc(nullptr, 40);
+         sink = p;
+         std::free(p);
+     }},
+    {"aligned_alloc",
+     [] {
+         void* p = std::aligned_alloc(64, 128);
+         sink = p;
+         std::free(p);
+     }},
     {"posix_memalign",
      [] {
          void* p = nullptr;
          if (posix_memalign(&p, 32, 64) == 0) sink = p;
          std::free(p);
      }},
-    {"new", [] { int* p = new int(3); sink = p; delete p; }},
-    {"new[]", [] { int* p = new int[9]; sink = p; delete[] p; }},
-    {"new nothrow", [] { int* p = new (std::nothrow) int(1); sink = p; delete p; }},
-    {"aligned new", [] { auto* p = new (std::align_val_t{128}) char[256]; sink = p; ::operator delete[](p, std::align_val_t{128}); }},
-    {"std::vector", [] { std::vector<double> v(100); sink = v.data(); }},
-    {"std::string", [] { std::string s(200, 'x'); sink = s.data(); }},
+    {"new",
+     [] {
+         int* p = new int(3);
+         sink = p;
+         delete p;
+     }},
+    {"new[]",
+     [] {
+         int* p = new int[9];
+         sink = p;
+         delete[] p;
+     }},
+    {"new nothrow",
+     [] {
+         int* p = new (std::nothrow) int(1);
+         sink = p;
+         delete p;
+     }},
+    {"aligned new",
+     [] {
+         auto* p = new (std::align_val_t{128}) char[256];
+         sink = p;
+         ::operator delete[](p, std::align_val_t{128});
+     }},
+    {"std::vector",
+     [] {
+         std::vector<double> v(100);
+         sink = v.data();
+     }},
+    {"std::string",
+     [] {
+         std::string s(200, 'x');
+         sink = s.data();
+     }},
 };
 
 TEST(AllocationProbe, IsInstalledUnlessTheSanitizerOwnsTheHeap) {
@@ -97,9 +145,7 @@ TEST(AllocationProbe, CountsLocks) {
     KESTRIVOX_SKIP_WITHOUT_PROBE();
     std::mutex m;
     ProbeScope scope;
-    {
-        std::lock_guard<std::mutex> lock(m);
-    }
+    { std::lock_guard<std::mutex> lock(m); }
     m.lock();
     m.unlock();
     EXPECT_EQ(scope.counts().locks, 2u);

@@ -1,11 +1,12 @@
 // The effect-to-host map behind every host's message function: lock-free lookups in the slots, an
 // overflow past them, and a deregistration that cannot drop another host's entry.
+#include "host/effect_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "host/allocation_probe.h"
-#include "host/effect_registry.h"
 #include "tests/common/probe_support.h"
 
 namespace kestrivox::host {

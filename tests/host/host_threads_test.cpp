@@ -46,8 +46,8 @@ TEST(HostThreads, MessagesOfConcurrentHostsStayApart) {
                           host.micCount() == 1 + t % 4 && host.MicOutput(t % 4)[0] == 1.0 + t % 4 &&
                           host.problems().empty();
                 if (!ok) {
-                    reports[t] = "thread " + std::to_string(t) + " round " + std::to_string(round) +
-                                 ": frame " + std::to_string(host.GetPropertyInt(PropFrame)) + ", " +
+                    reports[t] = "thread " + std::to_string(t) + " round " + std::to_string(round) + ": frame " +
+                                 std::to_string(host.GetPropertyInt(PropFrame)) + ", " +
                                  std::to_string(host.log().size()) + " messages";
                     ++failures;
                     return;

@@ -1,6 +1,8 @@
 // The counting message sink: counts per code and property, and the rules both of our hosts hold an
 // effect to (known codes, terminated captions, property indices in range, 131 and 132 in pairs),
 // checked without allocating; and the reference host with a recording or a counting sink.
+#include "host/message_tally.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "host/allocation_probe.h"
-#include "host/message_tally.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
 #include "tests/common/probe_support.h"
@@ -54,7 +55,8 @@ TEST(MessageTally, RulesOnEveryMessage) {
         MessageTally tally(c.propertyCount);
         for (const Sent& m : c.messages) tally.Count(m.code, m.a, m.b);
         EXPECT_EQ(tally.problemCount(), c.problems) << c.what << ": " << tally.firstProblem();
-        EXPECT_NE(std::string(tally.firstProblem()).find(c.first), std::string::npos) << c.what << ": " << tally.firstProblem();
+        EXPECT_NE(std::string(tally.firstProblem()).find(c.first), std::string::npos)
+            << c.what << ": " << tally.firstProblem();
         EXPECT_EQ(tally.counts().total, c.messages.size()) << c.what;
     }
 }

@@ -1,5 +1,7 @@
 // The one rule by which the tool, the C API and Python find the module: an explicit choice, then
 // $KESTRIVOX_MODULE, then beside / build tree / installed relative to the hosting binary's folder.
+#include "host/module_locator.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "host/module_locator.h"
 
 namespace kestrivox::host {
 namespace {

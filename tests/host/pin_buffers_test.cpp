@@ -1,13 +1,13 @@
 // Pin buffers as a host hands them to Process: plain ones give the caller's input and buffers of the
 // declared size; guarded ones catch each way an effect can misuse them, with the pin and place named.
+#include "host/pin_buffers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "host/pin_buffers.h"
 
 namespace kestrivox::host {
 namespace {
@@ -82,7 +82,8 @@ TEST(PinBuffers, GuardedNullPinsMustStayUntouchedAndChoicesSurviveConfigure) {
     EXPECT_EQ(buffers.Violations(), "");
     // A null pin whose buffer changes anyway (an effect that kept an old pointer).
     const_cast<double*>(buffers.Output(1).data())[2] = 1.0;
-    EXPECT_NE(buffers.Violations().find("output pin 1 was handed as null but its buffer was written"), std::string::npos);
+    EXPECT_NE(buffers.Violations().find("output pin 1 was handed as null but its buffer was written"),
+              std::string::npos);
     buffers.ClearOutputNulls();
     buffers.LoadInput(input.data(), 4);
     EXPECT_NE(buffers.outputs()[1]->data, nullptr);

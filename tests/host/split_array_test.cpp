@@ -4,15 +4,17 @@
 // -55 dB at the median, for arrays whose delays are far beyond the filters'
 // window, either way round. Arrays that fit keep the effect's own samples;
 // the stream does not depend on the frame lengths; frames allocate nothing.
+#include "host/split_array.h"
+
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,7 +23,6 @@
 #include "host/allocation_probe.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
-#include "host/split_array.h"
 #include "host/split_plan.h"
 #include "tests/common/loaded_module.h"
 #include "tests/common/probe_support.h"
@@ -250,8 +251,7 @@ Rows RunPlain(const ModuleLibrary& module, const ArrayGeometry& g, bool serial, 
         for (int32_t i = 0; i < n; ++i)
             in[i] = pos + i < static_cast<int64_t>(x.size()) ? x[static_cast<std::size_t>(pos + i)] : 0.0;
         host.Process(in.data(), n);
-        for (int32_t m = 0; m < g.mics; ++m)
-            std::copy_n(host.MicOutput(m).begin(), n, out[m].begin() + pos);
+        for (int32_t m = 0; m < g.mics; ++m) std::copy_n(host.MicOutput(m).begin(), n, out[m].begin() + pos);
     }
     return out;
 }
@@ -259,8 +259,8 @@ Rows RunPlain(const ModuleLibrary& module, const ArrayGeometry& g, bool serial, 
 TEST_F(SplitArrayTest, ArraysThatFitKeepTheEffectsSamples) {
     const std::vector<double> x = BandLimitedNoise(6000, 3);
     for (bool serial : {false, true}) {
-        for (const ArrayGeometry& g : {Geometry(64, 0.0237, 37.0, 256), Geometry(500, 0.0, 0.0, 256),
-                                       Geometry(3, 0.05, -60.0, 256)}) {
+        for (const ArrayGeometry& g :
+             {Geometry(64, 0.0237, 37.0, 256), Geometry(500, 0.0, 0.0, 256), Geometry(3, 0.05, -60.0, 256)}) {
             SCOPED_TRACE(std::to_string(g.mics) + " mics, serial " + std::to_string(serial));
             std::unique_ptr<SplitArray> array = Make(g, serial);
             ASSERT_NE(array, nullptr);

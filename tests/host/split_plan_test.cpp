@@ -1,13 +1,13 @@
 // The split plan: which arrays stay on one instance, how the others are cut,
 // the latency and delay line that keep every output on the effect's
 // convention, and the plans that are refused.
+#include "host/split_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
-
-#include "host/split_plan.h"
 
 namespace {
 

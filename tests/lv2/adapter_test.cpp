@@ -3,15 +3,14 @@
 // allocates nothing and takes no lock, control changes reach the samples of
 // the same run, and nothing a host hands over crashes it.
 #include <dlfcn.h>
-#include <lv2/core/lv2.h>
-
 #include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <limits>
 #include <set>
 #include <string>
@@ -212,8 +211,8 @@ TEST(Lv2Adapter, RunAllocatesNothingAndTakesNoLockWhateverTheCountsAndControls) 
         uint32_t frames;
         float direction, spacing, sweep;
     };
-    const Step steps[] = {{0, 10.0f, 0.05f, 0.0f},   {1, 10.0f, 0.05f, 0.0f},  {4096, -30.0f, 0.05f, 3.0f},
-                          {4097, -30.0f, 2.0f, 3.0f}, {9999, 89.0f, 2.0f, 1.0f}, {7, 89.0f, 0.0f, 0.0f},
+    const Step steps[] = {{0, 10.0f, 0.05f, 0.0f},     {1, 10.0f, 0.05f, 0.0f},        {4096, -30.0f, 0.05f, 3.0f},
+                          {4097, -30.0f, 2.0f, 3.0f},  {9999, 89.0f, 2.0f, 1.0f},      {7, 89.0f, 0.0f, 0.0f},
                           {1024, 500.0f, -3.0f, 9.5f}, {3, std::nanf(""), 1.0f, -1.0f}};
     for (const Step& step : steps) {
         plugin.direction = step.direction;

@@ -42,11 +42,11 @@ protected:
     // A mono 32-bit float WAV made with sox: a chirp from 200 Hz to 3 kHz that
     // starts at full slope, so a copy one sample off shows from the first sample.
     std::vector<double> MakeInput() {
-        ToolResult r = RunProgram(KESTRIVOX_SOX,
-                                  {"-n", "-r", std::to_string(Rate), "-c", "1", "-b", "32", "-e", "floating-point",
-                                   "in.wav", "synth", std::to_string(InputFrames) + "s", "sine", "200-3000", "vol",
-                                   "0.5"},
-                                  folder.path());
+        ToolResult r =
+            RunProgram(KESTRIVOX_SOX,
+                       {"-n", "-r", std::to_string(Rate), "-c", "1", "-b", "32", "-e", "floating-point", "in.wav",
+                        "synth", std::to_string(InputFrames) + "s", "sine", "200-3000", "vol", "0.5"},
+                       folder.path());
         EXPECT_EQ(r.exitCode, 0) << r.err;
         Audio in = ReadAudio(folder / "in.wav");
         EXPECT_EQ(in.channels.size(), 1u);
@@ -67,8 +67,8 @@ protected:
 };
 
 TEST_F(Lv2Hosts, TheDataPassesLv2Validate) {
-    ToolResult r = RunProgram(KESTRIVOX_LV2_VALIDATE, {BundleDir + "/manifest.ttl", BundleDir + "/kestrivox.ttl"},
-                              folder.path());
+    ToolResult r =
+        RunProgram(KESTRIVOX_LV2_VALIDATE, {BundleDir + "/manifest.ttl", BundleDir + "/kestrivox.ttl"}, folder.path());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find("Found 0 errors"), std::string::npos) << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("warning"), std::string::npos) << r.out << r.err;
@@ -84,15 +84,32 @@ TEST_F(Lv2Hosts, Lv2infoListsEveryPluginWithItsPorts) {
             "Name:              Kestrivox " + std::to_string(mics) + "-Mic Array",
             "Has latency:       yes, reported by port " + std::to_string(lv2::PortLatency),
             "Optional Features: http://lv2plug.in/ns/lv2core#hardRTCapable",
-            "Symbol:      direction", "Name:        Source Direction", "Minimum:     -90.000000",
-            "Maximum:     90.000000", "Symbol:      spacing", "Name:        Mic Distance",
-            "Maximum:     100.000000", "Default:     0.010000", "Symbol:      sweep",
-            "Name:        Circolar Source Moving", "0 = \"None\"", "1 = \"Slow\"", "2 = \"Medium\"", "3 = \"Fast\"",
-            "http://lv2plug.in/ns/lv2core#enumeration", "Symbol:      current_direction",
-            "Symbol:      alias_distance", "Name:        Spatial-Alias Critical Distance", "Symbol:      latency",
-            "http://lv2plug.in/ns/lv2core#reportsLatency", "Symbol:      input", "Name:        Input",
-            "Symbol:      mic_0", "Name:        Mic[0]",
-            "Symbol:      mic_" + std::to_string(mics - 1), "Name:        Mic[" + std::to_string(mics - 1) + "]"};
+            "Symbol:      direction",
+            "Name:        Source Direction",
+            "Minimum:     -90.000000",
+            "Maximum:     90.000000",
+            "Symbol:      spacing",
+            "Name:        Mic Distance",
+            "Maximum:     100.000000",
+            "Default:     0.010000",
+            "Symbol:      sweep",
+            "Name:        Circolar Source Moving",
+            "0 = \"None\"",
+            "1 = \"Slow\"",
+            "2 = \"Medium\"",
+            "3 = \"Fast\"",
+            "http://lv2plug.in/ns/lv2core#enumeration",
+            "Symbol:      current_direction",
+            "Symbol:      alias_distance",
+            "Name:        Spatial-Alias Critical Distance",
+            "Symbol:      latency",
+            "http://lv2plug.in/ns/lv2core#reportsLatency",
+            "Symbol:      input",
+            "Name:        Input",
+            "Symbol:      mic_0",
+            "Name:        Mic[0]",
+            "Symbol:      mic_" + std::to_string(mics - 1),
+            "Name:        Mic[" + std::to_string(mics - 1) + "]"};
         for (const std::string& line : expected) EXPECT_NE(info.find(line), std::string::npos) << line;
         EXPECT_EQ(info.find("Required Features"), std::string::npos) << "a plug-in requires no host feature";
         EXPECT_EQ(info.find("Symbol:      mic_" + std::to_string(mics) + "\n"), std::string::npos);
@@ -121,8 +138,8 @@ TEST_F(Lv2Hosts, Lv2applyGivesExactDelayedCopiesAtEverySize) {
             for (int64_t n = 0; n < InputFrames; ++n) {
                 int64_t source = n - Latency - mic;
                 double expected = source >= 0 ? input[static_cast<std::size_t>(source)] : 0.0;
-                double error = std::fabs(y.channels[static_cast<std::size_t>(mic)][static_cast<std::size_t>(n)] -
-                                         expected);
+                double error =
+                    std::fabs(y.channels[static_cast<std::size_t>(mic)][static_cast<std::size_t>(n)] - expected);
                 if (error > worst) worst = error, at = n;
             }
             EXPECT_LT(worst, 1e-6) << "Mic[" << mic << "] differs from the input delayed by " << Latency + mic
@@ -142,17 +159,17 @@ TEST_F(Lv2Hosts, Lv2applyMatchesTheToolWithTheSameValues) {
         const char* sweepName;
     };
     const Case cases[] = {
-        {8, 0.05, 17.5, "0", "none"},     // 24.4 samples a step and a fraction everywhere
-        {4, 0.0123, -42.25, "0", "none"}, // negative: the higher microphones lead
-        {16, 0.02, -80.0, "3", "fast"},   // the sweep moves the source while it runs
+        {8, 0.05, 17.5, "0", "none"},      // 24.4 samples a step and a fraction everywhere
+        {4, 0.0123, -42.25, "0", "none"},  // negative: the higher microphones lead
+        {16, 0.02, -80.0, "3", "fast"},    // the sweep moves the source while it runs
     };
     for (const Case& c : cases) {
         std::string label = std::to_string(c.mics) + " mics, " + Float32(c.spacing) + " m, " + Float32(c.direction) +
                             " deg, sweep " + c.sweepName;
         SCOPED_TRACE(label);
-        Audio lv2 = Apply(c.mics,
-                          {{"spacing", Float32(c.spacing)}, {"direction", Float32(c.direction)}, {"sweep", c.sweep}},
-                          "lv2.wav");
+        Audio lv2 =
+            Apply(c.mics, {{"spacing", Float32(c.spacing)}, {"direction", Float32(c.direction)}, {"sweep", c.sweep}},
+                  "lv2.wav");
         // lv2apply runs the plug-in one frame per call, the tool 1024 frames per call:
         // the output does not depend on the frame, the sweep's steps included.
         ToolResult r = RunProgram(KESTRIVOX_TOOL_PATH,

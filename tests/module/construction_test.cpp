@@ -106,7 +106,8 @@ TEST_F(Construction, AnyFailedAllocationGivesNullAndLeaksNothing) {
     ASSERT_GE(normal.allocations, 13u);
     for (uint64_t k = 1; k <= normal.allocations; ++k) {
         const ProbeCounts c = LoadAndUnload(module(), k, loaded);
-        EXPECT_FALSE(loaded) << "allocation " << k << " of " << normal.allocations << " failed, yet an effect came back";
+        EXPECT_FALSE(loaded) << "allocation " << k << " of " << normal.allocations
+                             << " failed, yet an effect came back";
         EXPECT_EQ(c.injectedFailures, 1u) << "allocation " << k;
         EXPECT_EQ(c.allocations - c.injectedFailures, c.frees) << "leak after failing allocation " << k;
     }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -72,8 +72,8 @@ inline ::testing::AssertionResult LogIs(const host::MessageLog& log, const std::
         return ::testing::AssertionSuccess();
     }
     std::ostringstream out;
-    out << "message log differs; got " << log.size() << " messages:\n" << Describe(log) << "want " << want.size()
-        << ":\n";
+    out << "message log differs; got " << log.size() << " messages:\n"
+        << Describe(log) << "want " << want.size() << ":\n";
     for (const Expected& e : want) {
         out << "  " << e.code << " (" << e.a << ", " << (e.checkB ? std::to_string(e.b) : std::string("record"))
             << ")\n";
@@ -100,8 +100,8 @@ inline PinFields DirectionRecord() { return PinFields{PinTypeValue, 0, 1}; }
 // and every other byte zero.
 inline ::testing::AssertionResult IsBuiltRecord(const PinInfo& info, const PinFields& want) {
     if (FieldsOf(info) != want || info.valueCount2 != info.valueCount) {
-        return ::testing::AssertionFailure() << "record " << FieldsOf(info) << " count2 " << info.valueCount2
-                                             << ", want " << want;
+        return ::testing::AssertionFailure()
+               << "record " << FieldsOf(info) << " count2 " << info.valueCount2 << ", want " << want;
     }
     bool zero = info.hostWord == 0 && info.zero1[0] == 0 && info.zero1[1] == 0 && info.zero1[2] == 0;
     for (uint8_t b : info.zero2) zero = zero && b == 0;
@@ -145,7 +145,8 @@ inline ::testing::AssertionResult IsDelayedCopy(const std::vector<double>& got, 
     std::size_t worstAt = 0;
     for (std::size_t n = 0; n < got.size(); ++n) {
         const int64_t src = static_cast<int64_t>(n) - delay;
-        const double want = src >= 0 && src < static_cast<int64_t>(input.size()) ? input[static_cast<std::size_t>(src)] : 0.0;
+        const double want =
+            src >= 0 && src < static_cast<int64_t>(input.size()) ? input[static_cast<std::size_t>(src)] : 0.0;
         const double err = std::fabs(got[n] - want);
         if (!(err <= worst)) {
             worst = err;

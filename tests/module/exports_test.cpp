@@ -1,9 +1,8 @@
 // The shared library's surface: exactly three exports, the description
 // record, null arguments, and no FFTW among its dependencies.
 #include <dlfcn.h>
-#include <link.h>
-
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <array>
 #include <cstdio>

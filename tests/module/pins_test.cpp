@@ -154,7 +154,8 @@ TEST_F(Pins, SerialFrameSizeChangeRereadsAndRewritesPinZero) {
     host().SetPropertyByte(kt::PropLayout, 1);
     host().ClearLog();
     host().SetFrameSize(300);
-    ASSERT_TRUE(kt::LogIs(host().log(), {kt::WithRecord(MsgGetOutputPinInfo, 0), kt::WithRecord(MsgSetOutputPinInfo, 0)}));
+    ASSERT_TRUE(
+        kt::LogIs(host().log(), {kt::WithRecord(MsgGetOutputPinInfo, 0), kt::WithRecord(MsgSetOutputPinInfo, 0)}));
     // The host filled in its record of pin 0 (with the old counts); the effect changed only the counts.
     EXPECT_EQ(kt::FieldsOf(*host().log()[0].pin), kt::SerialRecord(4, 1024));
     EXPECT_TRUE(kt::IsBuiltRecord(*host().log()[1].pin, kt::SerialRecord(4, 300)));
@@ -180,7 +181,8 @@ TEST_F(Pins, SerialCountNeverWraps) {
         host().ClearLog();
         // Straight to the effect: the host would allocate the pins for a usable frame.
         effect().FrameSizeChanged(c.frames, 1);
-        ASSERT_TRUE(kt::LogIs(host().log(), {kt::WithRecord(MsgGetOutputPinInfo, 0), kt::WithRecord(MsgSetOutputPinInfo, 0)}));
+        ASSERT_TRUE(
+            kt::LogIs(host().log(), {kt::WithRecord(MsgGetOutputPinInfo, 0), kt::WithRecord(MsgSetOutputPinInfo, 0)}));
         EXPECT_TRUE(kt::IsBuiltRecord(*host().log()[1].pin, kt::PinFields{PinTypeSerialBlock, 1, c.count}));
         EXPECT_EQ(kt::FieldsOf(Query(0, PinOutput).info), (kt::PinFields{PinTypeSerialBlock, 1, c.count}));
         // A count change re-declares the pin with the same rule (straight to

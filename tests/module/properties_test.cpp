@@ -178,8 +178,8 @@ TEST_F(Properties, ParallelToSerial) {
     // And back.
     host().ClearLog();
     host().SetPropertyByte(kt::PropLayout, 0);
-    std::vector<kt::Expected> want = {{MsgPropertyChanged, kt::PropLayout, 0}, {MsgSetOutputPins, 0, 0},
-                                      {MsgSetOutputPins, 5, 0}};
+    std::vector<kt::Expected> want = {
+        {MsgPropertyChanged, kt::PropLayout, 0}, {MsgSetOutputPins, 0, 0}, {MsgSetOutputPins, 5, 0}};
     for (int p = 0; p <= 4; ++p) want.push_back(kt::WithRecord(MsgSetOutputPinInfo, p));
     EXPECT_TRUE(kt::LogIs(Log(), want));
 }
@@ -238,7 +238,8 @@ TEST_F(Properties, CountWriteClampedToTheCurrentCountKeepsTheStream) {
         const auto rest = RunStream(tail, {300}, c.count);
         for (int32_t m = 0; m < c.count; ++m) {
             auto& stream = out[static_cast<std::size_t>(m)];
-            stream.insert(stream.end(), rest[static_cast<std::size_t>(m)].begin(), rest[static_cast<std::size_t>(m)].end());
+            stream.insert(stream.end(), rest[static_cast<std::size_t>(m)].begin(),
+                          rest[static_cast<std::size_t>(m)].end());
             ASSERT_TRUE(kt::IsDelayedCopy(stream, input, 1536, 1e-12)) << "microphone " << m;
         }
     }

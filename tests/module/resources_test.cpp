@@ -30,8 +30,8 @@ struct ProcessCase {
 
 TEST_F(Resources, ProcessAllocatesAndLocksNothing) {
     KESTRIVOX_REQUIRE_PROBE();
-    const ProcessCase cases[] = {{4, 0, 0, 1024}, {4, 3, 0, 1024}, {500, 0, 0, 1024}, {500, 3, 0, 3000},
-                                 {500, 1, 1, 256}, {1, 2, 0, 4096}};
+    const ProcessCase cases[] = {{4, 0, 0, 1024},   {4, 3, 0, 1024},  {500, 0, 0, 1024},
+                                 {500, 3, 0, 3000}, {500, 1, 1, 256}, {1, 2, 0, 4096}};
     for (const ProcessCase& c : cases) {
         host().SetPropertyInt(kt::PropMicCount, c.mics);
         host().SetPropertyByte(kt::PropLayout, c.serial);
@@ -115,8 +115,10 @@ TEST_F(Resources, WriteOfZeroAfterAFailedChangeRetries) {
     ASSERT_EQ(host().GetPropertyInt(kt::PropMicCount), 0);
     host().ClearLog();
     host().SetPropertyInt(kt::PropMicCount, 0);
-    std::vector<kt::Expected> want = {{MsgSetOutputPins, 0, 0}, {MsgSetOutputPins, 2, 0},
-                                      kt::WithRecord(MsgSetOutputPinInfo, 0), kt::WithRecord(MsgSetOutputPinInfo, 1),
+    std::vector<kt::Expected> want = {{MsgSetOutputPins, 0, 0},
+                                      {MsgSetOutputPins, 2, 0},
+                                      kt::WithRecord(MsgSetOutputPinInfo, 0),
+                                      kt::WithRecord(MsgSetOutputPinInfo, 1),
                                       {MsgPropertyChanged, kt::PropMicCount, 0}};
     EXPECT_TRUE(kt::LogIs(host().log(), want));
     ExpectConsistent(host(), effect(), 1);

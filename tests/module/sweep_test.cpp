@@ -27,9 +27,9 @@ protected:
             const double now = host().DirectionValue();
             directions.push_back(now);
             if (now != previous) {
-                EXPECT_TRUE(kt::LogIs(host().log(), {{MsgDirectionBegin, 0, 0},
-                                                     {MsgPropertyChanged, kt::PropDirection, 0},
-                                                     {MsgDirectionEnd, 0, 0}}))
+                EXPECT_TRUE(kt::LogIs(
+                    host().log(),
+                    {{MsgDirectionBegin, 0, 0}, {MsgPropertyChanged, kt::PropDirection, 0}, {MsgDirectionEnd, 0, 0}}))
                     << "call " << call;
             } else {
                 EXPECT_TRUE(kt::LogIs(host().log(), {})) << "call " << call;

@@ -2,7 +2,6 @@
 // parsing, the flush rule (and that it agrees with the C API), the choice of
 // plotted microphones, the SVG document and the container by extension.
 #include <gtest/gtest.h>
-
 #include <sndfile.h>
 
 #include <cmath>
@@ -90,12 +89,12 @@ struct FlushCase {
 TEST(CliParts, FlushCoversLatencyLargestDelayAndKernelHalfWidth) {
     const double one = 2 * host::SpeedOfSound / 48000;  // one sample per microphone at 30 degrees
     const FlushCase cases[] = {
-        {1, 0.5, 60, 48000, 1536},            // one microphone: no delay
-        {8, one, 30, 48000, 1536 + 7},        // whole samples: exactly the largest delay
-        {8, one, -30, 48000, 1536 + 7},       // the same magnitude the other way
-        {4, 0.01, 0, 48000, 1536},            // broadside: no delay
-        {8, 0.05, 30, 48000, 1536 + 25 + 512},// 24.44 samples: rounded up, plus the half-width
-        {500, 0.0, 90, 48000, 1536},          // no spacing
+        {1, 0.5, 60, 48000, 1536},              // one microphone: no delay
+        {8, one, 30, 48000, 1536 + 7},          // whole samples: exactly the largest delay
+        {8, one, -30, 48000, 1536 + 7},         // the same magnitude the other way
+        {4, 0.01, 0, 48000, 1536},              // broadside: no delay
+        {8, 0.05, 30, 48000, 1536 + 25 + 512},  // 24.44 samples: rounded up, plus the half-width
+        {500, 0.0, 90, 48000, 1536},            // no spacing
         {2, host::SpeedOfSound / 44100, 90, 44100, 1536 + 1},
     };
     for (const FlushCase& c : cases) {

@@ -2,7 +2,6 @@
 // module, `demo` and `process` without input writing the demo files, and the
 // default module location next to the executable.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -107,9 +106,9 @@ TEST(Commands, InfoShowsTheLargestApertureTheFiltersHold) {
 
 TEST(Commands, InfoShowsTheSerialPins) {
     ScratchFolder folder;
-    ToolResult r = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--layout", "serial", "--mics", "6",
-                            "--frame", "512"},
-                           folder.path());
+    ToolResult r =
+        RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--layout", "serial", "--mics", "6", "--frame", "512"},
+                folder.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("All Mic"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("3072 values per frame"), std::string::npos) << r.out;
@@ -118,14 +117,14 @@ TEST(Commands, InfoShowsTheSerialPins) {
 
 TEST(Commands, InfoPrintsHowTheArrayIsRun) {
     ScratchFolder folder;
-    ToolResult fits = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--mics", "64", "--spacing", "0.0237",
-                               "--direction", "37"},
-                              folder.path());
+    ToolResult fits =
+        RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--mics", "64", "--spacing", "0.0237", "--direction", "37"},
+                folder.path());
     ASSERT_EQ(fits.exitCode, 0) << fits.err;
     EXPECT_NE(fits.out.find("Plan:           one effect instance"), std::string::npos) << fits.out;
-    ToolResult split = RunTool({"info", "--module", KESTRIVOX_MODULE_PATH, "--mics", "500", "--spacing", "0.0237",
-                                "--direction", "37"},
-                               folder.path());
+    ToolResult split = RunTool(
+        {"info", "--module", KESTRIVOX_MODULE_PATH, "--mics", "500", "--spacing", "0.0237", "--direction", "37"},
+        folder.path());
     ASSERT_EQ(split.exitCode, 0) << split.err;
     for (const char* line : {"up to 994.0 samples", "4 sub-arrays of 125 microphones", "Instances:      7",
                              "Extra latency:", "Memory:", "Accuracy:", "mics 375-499"})
@@ -135,9 +134,9 @@ TEST(Commands, InfoPrintsHowTheArrayIsRun) {
 TEST(Commands, ProcessRefusesASweepBeyondTheWindow) {
     ScratchFolder folder;
     WriteAudio(folder / "in.wav", {48000, {std::vector<double>(4800, 0.25)}});
-    ToolResult r = RunTool({"process", "in.wav", "out.wav", "--module", KESTRIVOX_MODULE_PATH, "--mics", "500",
-                            "--sweep", "slow"},
-                           folder.path());
+    ToolResult r =
+        RunTool({"process", "in.wav", "out.wav", "--module", KESTRIVOX_MODULE_PATH, "--mics", "500", "--sweep", "slow"},
+                folder.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("a sweeping source reaches delays of 696.9 samples at 90 degrees"), std::string::npos)
         << r.err;
@@ -159,9 +158,9 @@ TEST(Commands, DemoWritesItsFilesAndSaysSo) {
 
 TEST(Commands, ProcessWithoutInputRunsTheDemo) {
     ScratchFolder folder;
-    ToolResult r = RunTool({"process", "--module", KESTRIVOX_MODULE_PATH, "--output", "mine.wav", "--plot",
-                            "mine.svg", "--mics", "3"},
-                           folder.path());
+    ToolResult r = RunTool(
+        {"process", "--module", KESTRIVOX_MODULE_PATH, "--output", "mine.wav", "--plot", "mine.svg", "--mics", "3"},
+        folder.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(folder.List(), (std::vector<std::string>{"mine.svg", "mine.wav"}));
     EXPECT_EQ(ReadAudio(folder / "mine.wav").channels.size(), 3u);

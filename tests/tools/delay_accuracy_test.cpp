@@ -4,7 +4,6 @@
 // deviation at low and high frequencies. The figures are printed; the bounds
 // are a little looser than what was measured, so a worse filter fails.
 #include <gtest/gtest.h>
-
 #include <sndfile.h>
 
 #include <cmath>
@@ -42,8 +41,9 @@ std::vector<double> DelayedByTheTool(const ScratchFolder& folder, const std::vec
                                      bool oneInstance = false, bool keepLatency = false) {
     WriteAudio(folder / "in.wav", {Rate, {x}}, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
     const double spacing = delay * SpeedOfSound / Rate;
-    std::vector<std::string> args = {"process", "in.wav", "out.wav", "--module", KESTRIVOX_MODULE_PATH, "--mics", "2",
-                                     "--spacing", Arg(spacing), "--format", "double"};
+    std::vector<std::string> args = {"process", "in.wav", "out.wav",   "--module",   KESTRIVOX_MODULE_PATH,
+                                     "--mics",  "2",      "--spacing", Arg(spacing), "--format",
+                                     "double"};
     args.insert(args.end(), {"--direction", oneInstance ? "89" : "90"});
     if (oneInstance) args.insert(args.end(), {"--sweep", "slow"});
     if (!keepLatency) args.push_back("--align");
@@ -76,9 +76,9 @@ TEST(DelayAccuracy, BandLimitedNoiseAgainstTheIdealDelay) {
     // 500.5, -13.6 at 510.5, where process splits the array and stays at -63.
     const std::vector<double> x = BandLimitedNoise(NoiseLength, 0.9, 7);
     const AccuracyCase cases[] = {
-        {100.0, -200, -200}, {0.25, -63, -63},  {0.5, -60, -60},   {1.5, -60, -60},   {8.5, -60, -60},
+        {100.0, -200, -200},  {0.25, -63, -63},      {0.5, -60, -60},   {1.5, -60, -60},   {8.5, -60, -60},
         {64.5, -59.5, -59.5}, {128.5, -58.5, -58.5}, {219.5, -56, -56}, {256.5, -60, -55}, {365.5, -60, -50},
-        {450.5, -60, -42},   {500.5, -60, -27.5}, {510.5, -60, -10},
+        {450.5, -60, -42},    {500.5, -60, -27.5},   {510.5, -60, -10},
     };
     ScratchFolder folder;
     std::printf("relative error against the ideal band-limited delay (noise to 0.9 Nyquist):\n");
@@ -89,7 +89,8 @@ TEST(DelayAccuracy, BandLimitedNoiseAgainstTheIdealDelay) {
         ASSERT_FALSE(got.empty());
         ASSERT_FALSE(one.empty());
         const double db = RelativeErrorDb(got, ideal), oneDb = RelativeErrorDb(one, ideal);
-        std::printf("  delay %6.2f samples: %7.1f dB as process runs it, %7.1f dB on one instance\n", c.delay, db, oneDb);
+        std::printf("  delay %6.2f samples: %7.1f dB as process runs it, %7.1f dB on one instance\n", c.delay, db,
+                    oneDb);
         EXPECT_LT(db, c.boundDb) << "delay " << c.delay << " samples: " << db << " dB";
         EXPECT_LT(oneDb, c.oneBoundDb) << "delay " << c.delay << " samples on one instance: " << oneDb << " dB";
     }
@@ -118,9 +119,9 @@ TEST(DelayAccuracy, GroupDelayRippleAtLowAndHighFrequencies) {
     // Measured: 0.036 samples at 0.9-1.1 kHz and 0.49 at 19.5-20.5 kHz for 0.5; 0.24 and 1.04 for
     // 64.5; one instance 0.18 and 0.92 at 256.5, 0.14 and 1.02 at 510.5 (split: as for 0.5).
     const RippleCase cases[] = {
-        {0.5, 900, 1100, 0.05, 0.05},      {0.5, 19500, 20500, 0.6, 0.6},    {64.5, 900, 1100, 0.3, 0.3},
-        {64.5, 19500, 20500, 1.25, 1.25},  {256.5, 900, 1100, 0.05, 0.25},   {256.5, 19500, 20500, 0.6, 1.1},
-        {510.5, 900, 1100, 0.05, 0.2},     {510.5, 19500, 20500, 0.6, 1.25},
+        {0.5, 900, 1100, 0.05, 0.05},     {0.5, 19500, 20500, 0.6, 0.6},    {64.5, 900, 1100, 0.3, 0.3},
+        {64.5, 19500, 20500, 1.25, 1.25}, {256.5, 900, 1100, 0.05, 0.25},   {256.5, 19500, 20500, 0.6, 1.1},
+        {510.5, 900, 1100, 0.05, 0.2},    {510.5, 19500, 20500, 0.6, 1.25},
     };
     ScratchFolder folder;
     std::vector<double> impulse(1, 1.0);
@@ -164,9 +165,9 @@ TEST(DelayAccuracy, ResponseErrorGrowsOnlyTowardsNyquist) {
     // -71.6, -69.6, -59.8 at 1, 10, 20 kHz; 256.5 -65.2 and -53.5 at 1 and 20 kHz; 510.5 -17.3
     // and -9.5.
     const ResponseCase cases[] = {
-        {0.5, 1000, -68},   {0.5, 10000, -66},   {0.5, 20000, -56},   {0.5, 22000, -50},    {0.5, 23500, -38},
-        {64.5, 1000, -67},  {64.5, 10000, -65},  {64.5, 20000, -55},  {256.5, 1000, -61},   {256.5, 20000, -49},
-        {510.5, 1000, -14}, {510.5, 20000, -6},
+        {0.5, 1000, -68},   {0.5, 10000, -66},   {0.5, 20000, -56},  {0.5, 22000, -50},
+        {0.5, 23500, -38},  {64.5, 1000, -67},   {64.5, 10000, -65}, {64.5, 20000, -55},
+        {256.5, 1000, -61}, {256.5, 20000, -49}, {510.5, 1000, -14}, {510.5, 20000, -6},
     };
     ScratchFolder folder;
     std::printf("response error against the ideal delay, one instance:\n");

@@ -46,7 +46,8 @@ inline std::vector<double> IdealDelay(const std::vector<double>& x, double delay
     const double pi = 3.14159265358979323846;
     for (std::size_t k = 0; k < period; ++k) {
         // Bins above half are the negative frequencies k - period.
-        const double f = k <= period / 2 ? static_cast<double>(k) : static_cast<double>(k) - static_cast<double>(period);
+        const double f =
+            k <= period / 2 ? static_cast<double>(k) : static_cast<double>(k) - static_cast<double>(period);
         spectrum[k] *= std::polar(1.0, -2 * pi * f * delay / static_cast<double>(period));
     }
     spectrum[period / 2] = spectrum[period / 2].real();

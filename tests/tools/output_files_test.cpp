@@ -2,9 +2,8 @@
 // twice, devices and FIFOs written through rather than replaced, other special
 // files refused, names up to the file system's limit, and a run that fails on
 // any output leaves none of them in place.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -52,18 +51,22 @@ TEST_F(OutputFiles, NoFileIsNamedTwice) {
     const std::vector<std::string> before = folder.List();
     const SharedCase cases[] = {
         {"OUT is IN", {"process", "a.wav", "a.wav"}, "IN 'a.wav' and OUT 'a.wav' are the same file"},
-        {"OUT is IN by another path", {"process", "a.wav", "sub/../a.wav"},
+        {"OUT is IN by another path",
+         {"process", "a.wav", "sub/../a.wav"},
          "IN 'a.wav' and OUT 'sub/../a.wav' are the same file"},
         {"OUT is a hard link to IN", {"process", "a.wav", "hard.wav"}, "IN 'a.wav' and OUT 'hard.wav'"},
         {"OUT is a symbolic link to IN", {"process", "a.wav", "soft.wav"}, "IN 'a.wav' and OUT 'soft.wav'"},
-        {"the track is IN", {"process", "a.wav", "o.wav", "--direction-track", "a.wav"},
+        {"the track is IN",
+         {"process", "a.wav", "o.wav", "--direction-track", "a.wav"},
          "IN 'a.wav' and the --direction-track file 'a.wav' are the same file"},
-        {"the plot is OUT", {"process", "a.wav", "o.wav", "--plot", "o.wav"},
+        {"the plot is OUT",
+         {"process", "a.wav", "o.wav", "--plot", "o.wav"},
          "OUT 'o.wav' and the --plot file 'o.wav' are the same file"},
-        {"plot and track, neither there yet", {"process", "a.wav", "o.wav", "--plot", "x.csv", "--direction-track",
-                                               "./sub/../x.csv"},
+        {"plot and track, neither there yet",
+         {"process", "a.wav", "o.wav", "--plot", "x.csv", "--direction-track", "./sub/../x.csv"},
          "the --plot file 'x.csv' and the --direction-track file './sub/../x.csv'"},
-        {"demo output and plot", {"demo", "--output", "d.wav", "--plot", "d.wav"},
+        {"demo output and plot",
+         {"demo", "--output", "d.wav", "--plot", "d.wav"},
          "the --output file 'd.wav' and the --plot file 'd.wav' are the same file"},
     };
     for (const SharedCase& c : cases) {

@@ -128,8 +128,8 @@ TEST_F(ProcessDelay, FractionalDelaysFollowTheGeometry) {
         const double designed = DesignedPhaseDelay(ideal, Rate, hz) - DesignedPhaseDelay(0.0, Rate, hz);
         EXPECT_NEAR(measured, designed, 1e-5)
             << "Mic[" << mic << "]: measured " << measured << " samples, designed " << designed;
-        EXPECT_NEAR(measured, ideal, 0.01) << "Mic[" << mic << "]: measured " << measured << " samples, ideal "
-                                           << ideal << " (error " << measured - ideal << ")";
+        EXPECT_NEAR(measured, ideal, 0.01) << "Mic[" << mic << "]: measured " << measured << " samples, ideal " << ideal
+                                           << " (error " << measured - ideal << ")";
     }
 }
 
@@ -160,8 +160,8 @@ TEST_F(ProcessDelay, WholeDelaysFarBeyondTheWindowAreExactCopies) {
     for (const char* direction : {"90", "-90"}) {
         SCOPED_TRACE(direction);
         const int sign = direction[0] == '-' ? -1 : 1;
-        ToolResult r = Process(input, {"--mics", "4", "--spacing", Arg(spacing), "--direction", direction,
-                                       "--format", "double"});
+        ToolResult r =
+            Process(input, {"--mics", "4", "--spacing", Arg(spacing), "--direction", direction, "--format", "double"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "") << "large delays are handled, so nothing is warned";
         Audio out = ReadAudio(folder / "out.wav");
@@ -176,7 +176,7 @@ TEST_F(ProcessDelay, WholeDelaysFarBeyondTheWindowAreExactCopies) {
             }
             // The input file holds float samples: the copies are exact to its rounding.
             EXPECT_LT(worst, 1e-7) << "Mic[" << mic << "] differs from the input delayed by "
-                                    << Latency + sign * mic * 1050 << " samples by up to " << worst;
+                                   << Latency + sign * mic * 1050 << " samples by up to " << worst;
         }
     }
 }
@@ -207,8 +207,8 @@ TEST_F(ProcessDelay, FloatOutputIsTheEffectsDoublesRoundedToFloat) {
     run.direction = -55;
     ToolResult r = Process(input, {"--mics", "6", "--spacing", "0.07", "--direction", "-55"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ToolResult d = Process(input, {"--mics", "6", "--spacing", "0.07", "--direction", "-55", "--format", "double"},
-                           "out64.wav");
+    ToolResult d =
+        Process(input, {"--mics", "6", "--spacing", "0.07", "--direction", "-55", "--format", "double"}, "out64.wav");
     ASSERT_EQ(d.exitCode, 0) << d.err;
     Audio single = ReadAudio(folder / "out.wav"), dbl = ReadAudio(folder / "out64.wav");
     // The tool saw the input as stored in the float WAV file.
@@ -236,7 +236,7 @@ TEST_F(ProcessDelay, LayoutAndFrameSizeDoNotChangeTheOutput) {
     const std::vector<std::string> array = {"--mics", "3", "--spacing", "0.2", "--direction", "12.5"};
     ASSERT_EQ(Process(input, array, "ref.wav").exitCode, 0);
     Audio reference = ReadAudio(folder / "ref.wav");
-    const LayoutFrameCase cases[] = {{"serial", "1024"}, {"parallel", "7"}, {"serial", "1023"},
+    const LayoutFrameCase cases[] = {{"serial", "1024"},   {"parallel", "7"}, {"serial", "1023"},
                                      {"parallel", "3000"}, {"serial", "256"}, {"parallel", "1"}};
     for (const LayoutFrameCase& c : cases) {
         std::vector<std::string> options = array;

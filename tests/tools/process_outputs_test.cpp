@@ -2,7 +2,6 @@
 // plot, warnings for clamped values and clipped PCM, the channel choice,
 // inputs and outputs of other file types, and silence on a quiet run.
 #include <gtest/gtest.h>
-
 #include <sndfile.h>
 
 #include <cmath>
@@ -63,7 +62,8 @@ TEST_F(ProcessOutputs, DirectionTrackHasOneRowPerFrame) {
 TEST_F(ProcessOutputs, DirectionTrackFollowsTheSweep) {
     // Fast: one degree every 5 blocks; with frames of 1024 every fifth frame steps.
     WriteAudio(folder / "in.wav", {Rate, {Sine(60000, Rate, 300)}});
-    ToolResult r = Run(Args("in.wav", "out.wav", {"--direction", "10", "--sweep", "fast", "--direction-track", "t.csv"}));
+    ToolResult r =
+        Run(Args("in.wav", "out.wav", {"--direction", "10", "--sweep", "fast", "--direction-track", "t.csv"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("sweeps"), std::string::npos) << "the sweep is mentioned: " << r.err;
     auto rows = Csv(ReadText(folder / "t.csv"));
@@ -135,11 +135,11 @@ TEST_F(ProcessOutputs, ChannelPicksOneChannelOfAMultichannelInput) {
 }
 
 struct FileTypeCase {
-    const char* input;      // made with sox from a float WAV
+    const char* input;  // made with sox from a float WAV
     const char* output;
     const char* format;
     int expectedSubtype;
-    double tolerance;       // against the float result
+    double tolerance;  // against the float result
 };
 
 TEST_F(ProcessOutputs, ReadsAndWritesOtherFileTypes) {
@@ -159,8 +159,8 @@ TEST_F(ProcessOutputs, ReadsAndWritesOtherFileTypes) {
         {"in.wav", "out.rf64", "float", SF_FORMAT_FLOAT, 0},
     };
     for (const FileTypeCase& c : cases) {
-        ToolResult r = Run(Args(c.input, c.output, {"--mics", "4", "--direction", "45", "--spacing", "0.02",
-                                                    "--format", c.format}));
+        ToolResult r = Run(
+            Args(c.input, c.output, {"--mics", "4", "--direction", "45", "--spacing", "0.02", "--format", c.format}));
         ASSERT_EQ(r.exitCode, 0) << c.input << " -> " << c.output << ": " << r.err;
         SF_INFO info{};
         SNDFILE* f = sf_open((folder / c.output).c_str(), SFM_READ, &info);
@@ -180,8 +180,8 @@ TEST_F(ProcessOutputs, ReadsAndWritesOtherFileTypes) {
 
 TEST_F(ProcessOutputs, SoxMadeInputsWork) {
     if (std::string(KESTRIVOX_SOX).empty()) GTEST_SKIP() << "sox not installed";
-    std::string cmd = std::string(KESTRIVOX_SOX) + " -n -r 48000 -b 32 -e float " + folder / "sine.wav" +
-                      " synth 1 sine 440";
+    std::string cmd =
+        std::string(KESTRIVOX_SOX) + " -n -r 48000 -b 32 -e float " + folder / "sine.wav" + " synth 1 sine 440";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ToolResult r = Run(Args("sine.wav", "out.wav", {"--mics", "8", "--direction", "30", "--quiet"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -203,8 +203,8 @@ TEST_F(ProcessOutputs, PlotRendersToANonBlankImage) {
     if (std::string(KESTRIVOX_RSVG_CONVERT).empty() || std::string(KESTRIVOX_PYTHON3).empty())
         GTEST_SKIP() << "rsvg-convert or python3 not installed";
     WriteAudio(folder / "in.wav", {Rate, {ClicksAndSine(12000, Rate)}});
-    ToolResult r = Run(Args("in.wav", "out.wav", {"--mics", "8", "--direction", "30", "--spacing", "0.1",
-                                                  "--plot", "plot.svg"}));
+    ToolResult r =
+        Run(Args("in.wav", "out.wav", {"--mics", "8", "--direction", "30", "--spacing", "0.1", "--plot", "plot.svg"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string svg = ReadText(folder / "plot.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
@@ -213,8 +213,8 @@ TEST_F(ProcessOutputs, PlotRendersToANonBlankImage) {
     std::string png = folder / "plot.png";
     std::string render = std::string(KESTRIVOX_RSVG_CONVERT) + " -f png -o " + png + " " + folder / "plot.svg";
     ASSERT_EQ(std::system(render.c_str()), 0);
-    std::string measure = std::string(KESTRIVOX_PYTHON3) + " " + KESTRIVOX_PNG_INK + " " + png + " > " +
-                          folder / "ink.txt";
+    std::string measure =
+        std::string(KESTRIVOX_PYTHON3) + " " + KESTRIVOX_PNG_INK + " " + png + " > " + folder / "ink.txt";
     ASSERT_EQ(std::system(measure.c_str()), 0);
     std::istringstream numbers(ReadText(folder / "ink.txt"));
     long width = 0, height = 0, ink = 0, colours = 0;

@@ -1,10 +1,9 @@
 // `kestrivox process` over the whole length of its input and nothing more in
 // memory: memory does not grow with the input, a sweep keeps its tail, an
 // input shorter than its header is told, and so is float output that is not finite.
-#include <gtest/gtest.h>
-
-#include <sndfile.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,8 +103,8 @@ TEST_F(ProcessStream, ASweepKeepsTheTailOfEveryMicrophone) {
     std::vector<double> x(5 * Rate, 0.0);
     x.back() = 1.0;
     WriteAudio(folder / "in.wav", {Rate, {x}});
-    ToolResult r = Process("in.wav", "out.wav",
-                           {"--mics", "16", "--spacing", "0.05", "--sweep", "fast", "--format", "double"});
+    ToolResult r =
+        Process("in.wav", "out.wav", {"--mics", "16", "--spacing", "0.05", "--sweep", "fast", "--format", "double"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Audio out = ReadAudio(folder / "out.wav");
     ASSERT_EQ(out.channels.size(), 16u);

@@ -34,14 +34,14 @@ TEST(JsonReader, NamesWhereTheTextGoesWrong) {
         const char* where;  // expected at the start of the message
     };
     const std::vector<Case> cases = {
-        {"{\"a\": 1,}", "line 1, column 9"},         // trailing comma
-        {"{\n  \"a\": 01\n}", "line 2, column 9"},    // leading zero: the 1 is unexpected
-        {"{\"a\": 'x'}", "line 1, column 7"},         // single quotes
-        {"{\"a\": 1} 2", "line 1, column 10"},        // text after the document
-        {"[1, 2", "line 1, column 6"},                // not closed
-        {"{\"a\": 1, \"a\": 2}", "line 1, column 10"}, // repeated key
-        {"\"\\ud800\"", "line 1, column 8"},          // lone surrogate
-        {"{\"a\": 1e999}", "line 1, column 7"},       // out of range
+        {"{\"a\": 1,}", "line 1, column 9"},            // trailing comma
+        {"{\n  \"a\": 01\n}", "line 2, column 9"},      // leading zero: the 1 is unexpected
+        {"{\"a\": 'x'}", "line 1, column 7"},           // single quotes
+        {"{\"a\": 1} 2", "line 1, column 10"},          // text after the document
+        {"[1, 2", "line 1, column 6"},                  // not closed
+        {"{\"a\": 1, \"a\": 2}", "line 1, column 10"},  // repeated key
+        {"\"\\ud800\"", "line 1, column 8"},            // lone surrogate
+        {"{\"a\": 1e999}", "line 1, column 7"},         // out of range
         {"", "line 1, column 1"},
     };
     for (const Case& c : cases) {
@@ -169,7 +169,8 @@ TEST(SceneSteeredResponse, PeaksAtEachSourcesDirection) {
     for (int32_t m = 0; m < mics; ++m) {
         index.push_back(m);
         for (int32_t t = 0; t < n; ++t)
-            segment[m][t] = sa[static_cast<std::size_t>(t + 32 - 2 * m)] + 0.7 * sb[static_cast<std::size_t>(t + 32 + m)];
+            segment[m][t] =
+                sa[static_cast<std::size_t>(t + 32 - 2 * m)] + 0.7 * sb[static_cast<std::size_t>(t + 32 + m)];
     }
     std::vector<double> db = SteeredResponse(segment, index, spacing, rate, 200.0, 343.7 / (2 * spacing));
     ASSERT_EQ(db.size(), 181u);

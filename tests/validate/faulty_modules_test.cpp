@@ -42,24 +42,23 @@ TEST_P(FaultyModule, IsCaughtByItsCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyModule,
-    ::testing::Values(FaultCase{"allocates", FAULTY_ALLOCATES_PATH, "realtime.process", "allocations", true},
-                      FaultCase{"writes_past", FAULTY_WRITES_PAST_PATH, "signal.buffers", "written past its end", false},
-                      FaultCase{"returns_nan", FAULTY_RETURNS_NAN_PATH, "stream.frame_sizes", "from finite input", false},
-                      FaultCase{"crashes", FAULTY_CRASHES_PATH, "signal.buffers", "crashed", false},
-                      FaultCase{"shares_state", FAULTY_SHARES_STATE_PATH, "threads.instance_isolation",
-                                "differs when the other instance runs beside it", false},
-                      FaultCase{"late_by_one", FAULTY_LATE_BY_ONE_PATH, "stream.random_sequences", ", reference ",
-                                false},
-                      FaultCase{"steps_every_call", FAULTY_STEPS_EVERY_CALL_PATH, "stream.sweep_rate",
-                                "sweep steps", false}),
+    ::testing::Values(
+        FaultCase{"allocates", FAULTY_ALLOCATES_PATH, "realtime.process", "allocations", true},
+        FaultCase{"writes_past", FAULTY_WRITES_PAST_PATH, "signal.buffers", "written past its end", false},
+        FaultCase{"returns_nan", FAULTY_RETURNS_NAN_PATH, "stream.frame_sizes", "from finite input", false},
+        FaultCase{"crashes", FAULTY_CRASHES_PATH, "signal.buffers", "crashed", false},
+        FaultCase{"shares_state", FAULTY_SHARES_STATE_PATH, "threads.instance_isolation",
+                  "differs when the other instance runs beside it", false},
+        FaultCase{"late_by_one", FAULTY_LATE_BY_ONE_PATH, "stream.random_sequences", ", reference ", false},
+        FaultCase{"steps_every_call", FAULTY_STEPS_EVERY_CALL_PATH, "stream.sweep_rate", "sweep steps", false}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 // Only the fault's own kind of check fails: a module that only allocates in
 // Process passes the stream and signal checks.
 TEST(FaultyModuleScope, AllocatingModuleStillProducesTheRightStream) {
     if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
-    const validate::RunReport report =
-        RunValidator(FAULTY_ALLOCATES_PATH, 1, 12, {"stream.frame_sizes", "signal.silence", "threads.instance_isolation"});
+    const validate::RunReport report = RunValidator(
+        FAULTY_ALLOCATES_PATH, 1, 12, {"stream.frame_sizes", "signal.silence", "threads.instance_isolation"});
     EXPECT_EQ(report.failed, 0) << Failures(report);
 }
 
@@ -76,7 +75,8 @@ TEST(FaultyModuleScope, SharedStateBreaksConcurrentInstances) {
 // as that check's failure; the next check still runs.
 TEST(FaultyModuleScope, HangIsReportedAsATimeout) {
     if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
-    const validate::RunReport report = RunValidator(FAULTY_HANGS_PATH, 1, 13, {"stream.frame_sizes", "module.description"}, 3);
+    const validate::RunReport report =
+        RunValidator(FAULTY_HANGS_PATH, 1, 13, {"stream.frame_sizes", "module.description"}, 3);
     ASSERT_EQ(report.outcomes.size(), 2u);
     const validate::CheckOutcome* hung = FindOutcome(report, "stream.frame_sizes");
     ASSERT_NE(hung, nullptr);

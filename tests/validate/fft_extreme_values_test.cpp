@@ -31,11 +31,13 @@ private:
 };
 
 bool AnyNaN(const std::vector<double>& v) {
-    for (double x : v) if (std::isnan(x)) return true;
+    for (double x : v)
+        if (std::isnan(x)) return true;
     return false;
 }
 bool AnyNonFinite(const std::vector<double>& v) {
-    for (double x : v) if (!std::isfinite(x)) return true;
+    for (double x : v)
+        if (!std::isfinite(x)) return true;
     return false;
 }
 

@@ -1,12 +1,12 @@
 // The validator's reference model: its closed-form filter taps against the
 // plain sum of the filter formula, the known shapes (integer delays, rate 0,
 // mirror directions), and its block machinery.
+#include "reference/stream_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "reference/stream_model.h"
 
 namespace kestrivox::reference {
 namespace {

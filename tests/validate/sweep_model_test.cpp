@@ -1,10 +1,10 @@
 // The validator's statement of the sweep's timing: where in a call each step
 // falls, and where a step moves the source.
+#include "tools/validate/sweep_model.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "tools/validate/sweep_model.h"
 
 namespace kestrivox::validate {
 namespace {

@@ -2,7 +2,6 @@
 // closing "N passed, N failed" line, the exit status, and on failure the seed
 // and the command line that reproduces it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -45,7 +44,7 @@ TEST(ValidateCommand, PassingRunPrintsOneLinePerCheckAndTheTotals) {
 TEST(ValidateCommand, FailingRunExitsNonZeroWithTheSeedToReproduce) {
     if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
     const CommandResult r = RunValidate(std::string("--module ") + FAULTY_WRITES_PAST_PATH +
-                                " --level 1 --seed 7 --check module.description,signal.buffers");
+                                        " --level 1 --seed 7 --check module.description,signal.buffers");
     EXPECT_EQ(r.exitStatus, 1) << r.output;
     EXPECT_NE(r.output.find("FAIL  signal.buffers"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("written past its end"), std::string::npos) << r.output;

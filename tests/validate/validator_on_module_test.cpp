@@ -36,9 +36,9 @@ INSTANTIATE_TEST_SUITE_P(EveryCheck, ValidatorOnModule, ::testing::ValuesIn(AllC
 TEST(ValidatorFigures, CountWhatWasDriven) {
     const std::string path = ModulePath();
     if (path.empty()) GTEST_SKIP() << "built without the effect module";
-    const validate::RunReport report =
-        RunValidator(path, 1, 5, {"operations.hostile_properties", "threads.concurrent_instances", "faults.load_effect",
-                                  "stream.random_sequences"});
+    const validate::RunReport report = RunValidator(path, 1, 5,
+                                                    {"operations.hostile_properties", "threads.concurrent_instances",
+                                                     "faults.load_effect", "stream.random_sequences"});
     ASSERT_EQ(report.failed, 0) << Failures(report);
     EXPECT_GT(report.figures.operations, 500u);
     EXPECT_GT(report.figures.hostileInputs, 50u);

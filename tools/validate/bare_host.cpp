@@ -80,7 +80,8 @@ int32_t BareHost::Handle(int32_t code, int32_t a, intptr_t b) {
                 return 0;
             }
             pinCount_ = a;
-            for (int32_t pin = 0; pin < a; ++pin) std::memset(&pins_[static_cast<std::size_t>(pin)], 0, sizeof(PinInfo));
+            for (int32_t pin = 0; pin < a; ++pin)
+                std::memset(&pins_[static_cast<std::size_t>(pin)], 0, sizeof(PinInfo));
             return 0;
         case MsgSetOutputPinInfo:
             if (b == 0) {
@@ -130,8 +131,8 @@ std::string BareHost::PinTableMismatch() {
         const bool written = info.pinType != typeBefore;
         if (pin == pinCount_) {
             if (written) {
-                std::snprintf(line, sizeof line, "GetPinInfo describes output pin %d, but the messages declared %d pins",
-                              pin, pinCount_);
+                std::snprintf(line, sizeof line,
+                              "GetPinInfo describes output pin %d, but the messages declared %d pins", pin, pinCount_);
                 return line;
             }
             break;
@@ -189,7 +190,8 @@ void BareHost::EnsurePrepared(int32_t frames) {
     } else {
         // The pin table may have changed without changing its size.
         for (int32_t pin = 0; pin < pinCount_; ++pin) {
-            if (static_cast<int32_t>(buffers_.Output(pin).size()) != ValuesFor(pins_[static_cast<std::size_t>(pin)], frames)) {
+            if (static_cast<int32_t>(buffers_.Output(pin).size()) !=
+                ValuesFor(pins_[static_cast<std::size_t>(pin)], frames)) {
                 PreparePins(frames);
                 break;
             }

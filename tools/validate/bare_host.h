@@ -21,7 +21,7 @@
 
 namespace kestrivox::validate {
 
-inline constexpr int32_t MaxHostPins = 1024;   // output pins the host keeps a record for
+inline constexpr int32_t MaxHostPins = 1024;  // output pins the host keeps a record for
 inline constexpr int32_t PropertyCount = 6;
 
 struct HostSettings {

@@ -28,10 +28,10 @@ struct Figures {
 // mapping), or plain memory when checks run in-process. Written without
 // allocation, so it survives a crash of the child.
 struct CheckStatus {
-    char step[512];       // the operation in progress
-    char detail[4096];    // the outcome: failure messages, or the summary of a pass
-    uint32_t failures;    // failure count
-    uint32_t finished;    // 1 once the check returned
+    char step[512];     // the operation in progress
+    char detail[4096];  // the outcome: failure messages, or the summary of a pass
+    uint32_t failures;  // failure count
+    uint32_t finished;  // 1 once the check returned
     Figures figures;
 };
 

@@ -56,10 +56,11 @@ void CheckLoadFaults(CheckContext& context) {
             if (!loaded) {
                 ++nulls;
                 if (outstanding != 0) {
-                    context.Fail("LoadEffect with allocation %llu of %llu failing%s returned null and leaked %lld "
-                                 "allocations",
-                                 static_cast<unsigned long long>(k), static_cast<unsigned long long>(made),
-                                 after ? " (and every later one)" : "", static_cast<long long>(outstanding));
+                    context.Fail(
+                        "LoadEffect with allocation %llu of %llu failing%s returned null and leaked %lld "
+                        "allocations",
+                        static_cast<unsigned long long>(k), static_cast<unsigned long long>(made),
+                        after ? " (and every later one)" : "", static_cast<long long>(outstanding));
                 }
                 continue;
             }
@@ -85,9 +86,10 @@ void CheckLoadFaults(CheckContext& context) {
         }
     }
     context.figures().faultsInjected += injected;
-    context.Summary("LoadEffect makes %llu allocations; %llu failures injected: %d loads gave null without a leak, %d "
-                    "gave a working effect",
-                    static_cast<unsigned long long>(made), static_cast<unsigned long long>(injected), nulls, working);
+    context.Summary(
+        "LoadEffect makes %llu allocations; %llu failures injected: %d loads gave null without a leak, %d "
+        "gave a working effect",
+        static_cast<unsigned long long>(made), static_cast<unsigned long long>(injected), nulls, working);
 }
 
 void CheckMicCountFaults(CheckContext& context) {
@@ -137,9 +139,8 @@ void CheckMicCountFaults(CheckContext& context) {
                 ProcessBlocks(session, 512, 3);
 
                 context.Step("SetProperty(0, %d) from 4 microphones (%s) with allocation %llu of %llu failing%s",
-                             change.to, change.layout == 1 ? "Serial" : "Parallel",
-                             static_cast<unsigned long long>(k), static_cast<unsigned long long>(made),
-                             after ? " and every later one" : "");
+                             change.to, change.layout == 1 ? "Serial" : "Parallel", static_cast<unsigned long long>(k),
+                             static_cast<unsigned long long>(made), after ? " and every later one" : "");
                 int64_t changeOutstanding = 0;
                 {
                     host::ProbeScope scope;
@@ -176,10 +177,11 @@ void CheckMicCountFaults(CheckContext& context) {
         }
     }
     context.figures().faultsInjected += injected;
-    context.Summary("%llu count changes under %llu injected failures (%llu left another count): pins, properties "
-                    "and processing consistent after each",
-                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(injected),
-                    static_cast<unsigned long long>(failedChanges));
+    context.Summary(
+        "%llu count changes under %llu injected failures (%llu left another count): pins, properties "
+        "and processing consistent after each",
+        static_cast<unsigned long long>(total), static_cast<unsigned long long>(injected),
+        static_cast<unsigned long long>(failedChanges));
 }
 
 }  // namespace kestrivox::validate

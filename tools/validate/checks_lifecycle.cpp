@@ -16,9 +16,7 @@ constexpr int32_t NameBytes = 12;
 constexpr unsigned char FillByte = 0xA5;
 
 // The first NameBytes bytes of `name` hold a terminated, non-empty name.
-bool IsTerminatedName(const char* name) {
-    return name[0] != '\0' && memchr(name, 0, NameBytes) != nullptr;
-}
+bool IsTerminatedName(const char* name) { return name[0] != '\0' && memchr(name, 0, NameBytes) != nullptr; }
 
 }  // namespace
 
@@ -154,8 +152,10 @@ void CheckLoadUnload(CheckContext& context) {
                         static_cast<long long>(cycles), static_cast<unsigned long long>(bytes / cycles),
                         static_cast<long long>(leaked));
     } else {
-        context.Summary("%lld cycles; leaks not counted here (the allocation probe is inactive: a sanitizer or valgrind owns malloc)",
-                        static_cast<long long>(cycles));
+        context.Summary(
+            "%lld cycles; leaks not counted here (the allocation probe is inactive: a sanitizer or valgrind owns "
+            "malloc)",
+            static_cast<long long>(cycles));
     }
 }
 

@@ -52,7 +52,8 @@ void ProbePinInfo(CheckContext& context, QZEffect* effect, int32_t pin, int32_t 
         }
         written = true;
     }
-    if (written && !mayWrite) context.Fail("GetPinInfo(%d, %d) wrote a record for a pin that does not exist", pin, direction);
+    if (written && !mayWrite)
+        context.Fail("GetPinInfo(%d, %d) wrote a record for a pin that does not exist", pin, direction);
 }
 
 void ProbePinName(CheckContext& context, QZEffect* effect, int32_t pin, int32_t direction, bool mayWrite) {
@@ -180,10 +181,13 @@ void CheckHostilePins(CheckContext& context) {
                 context.Step("pin queries: pin %d, direction %d, %d microphones, layout %u", pin, direction, n,
                              setup.layout);
                 const int32_t expected = direction == PinInput ? 0 : direction == PinOutput ? 1 : -1;
-                const bool exists = direction == PinInput || (direction == PinOutput && pin >= 0 && pin <= directionPin);
+                const bool exists =
+                    direction == PinInput || (direction == PinOutput && pin >= 0 && pin <= directionPin);
                 const bool hostile = !exists || (direction == PinInput && pin != 0);
-                ProbePinInfo(context, effect, pin, direction, expected, direction == PinInput || (direction == PinOutput && pin <= directionPin));
-                ProbePinName(context, effect, pin, direction, direction == PinInput ? pin == 0 : direction == PinOutput);
+                ProbePinInfo(context, effect, pin, direction, expected,
+                             direction == PinInput || (direction == PinOutput && pin <= directionPin));
+                ProbePinName(context, effect, pin, direction,
+                             direction == PinInput ? pin == 0 : direction == PinOutput);
                 ++context.figures().operations;
                 effect->GetPinInfo(pin, direction, nullptr);
                 ++context.figures().operations;
@@ -191,8 +195,10 @@ void CheckHostilePins(CheckContext& context) {
                     context.Fail("GetPinName(%d, %d, null) returned false", pin, direction);
                 }
                 tried += 2;
-                if (hostile) context.figures().hostileInputs += 4;
-                else context.figures().hostileInputs += 2;  // the null buffers
+                if (hostile)
+                    context.figures().hostileInputs += 4;
+                else
+                    context.figures().hostileInputs += 2;  // the null buffers
             }
             if (context.failed()) return;
         }
@@ -218,8 +224,9 @@ void CheckHostilePins(CheckContext& context) {
         session.CheckPins();
         ProcessBlocks(session, 256, 6);
     }
-    context.Summary("%llu pin queries and pin-count or hook calls over 6 layouts, null record and name buffers included",
-                    static_cast<unsigned long long>(tried));
+    context.Summary(
+        "%llu pin queries and pin-count or hook calls over 6 layouts, null record and name buffers included",
+        static_cast<unsigned long long>(tried));
 }
 
 void CheckHostileProperties(CheckContext& context) {
@@ -270,7 +277,8 @@ void CheckHostileProperties(CheckContext& context) {
         context.figures().hostileInputs += 2;
         tried += 2;
     }
-    if (host.messages().total != 0) context.Fail("SetProperty with a null value sent %u messages", host.messages().total);
+    if (host.messages().total != 0)
+        context.Fail("SetProperty with a null value sent %u messages", host.messages().total);
 
     context.Step("misaligned value pointers");
     {
@@ -280,11 +288,13 @@ void CheckHostileProperties(CheckContext& context) {
         std::memcpy(raw + 1, &direction, sizeof direction);
         host.ClearMessages();
         effect->SetProperty(1, raw + 1, 0);  // the value it holds: no change, no message
-        if (host.messages().total != 0) context.Fail("rewriting the direction through a misaligned pointer sent messages");
+        if (host.messages().total != 0)
+            context.Fail("rewriting the direction through a misaligned pointer sent messages");
         int32_t got = 0;
         effect->GetProperty(0, raw + 3);
         std::memcpy(&got, raw + 3, sizeof got);
-        if (got != session.settings().micCount) context.Fail("GetProperty(0) through a misaligned pointer gives %d", got);
+        if (got != session.settings().micCount)
+            context.Fail("GetProperty(0) through a misaligned pointer gives %d", got);
         context.figures().operations += 2;
         context.figures().hostileInputs += 2;
         tried += 2;
@@ -299,8 +309,8 @@ void CheckHostileProperties(CheckContext& context) {
         if (context.failed()) return;
     }
     session.SetSpacing(0.02);
-    const double directions[] = {-90.0, 90.0, -90.000001, 90.000001, 120.0, -1e308, 1e308, Inf, -Inf, NaN,
-                                 -0.0, 5e-324, 0.0, 45.5, -33.3};
+    const double directions[] = {-90.0, 90.0, -90.000001, 90.000001, 120.0, -1e308, 1e308, Inf,
+                                 -Inf,  NaN,  -0.0,       5e-324,    0.0,   45.5,   -33.3};
     for (double direction : directions) {
         session.SetDirection(direction);
         ++context.figures().hostileInputs;
@@ -308,8 +318,7 @@ void CheckHostileProperties(CheckContext& context) {
         ProcessBlocks(session, 512, 3);
         if (context.failed()) return;
     }
-    const double spacings[] = {0.0, 100.0, -1e-300, -1.0, 100.000001, 150.0, 1e308, Inf, -Inf, NaN,
-                               5e-324, 0.5, 0.01};
+    const double spacings[] = {0.0, 100.0, -1e-300, -1.0, 100.000001, 150.0, 1e308, Inf, -Inf, NaN, 5e-324, 0.5, 0.01};
     for (double spacing : spacings) {
         session.SetSpacing(spacing);
         ++context.figures().hostileInputs;

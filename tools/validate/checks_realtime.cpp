@@ -53,7 +53,8 @@ void CheckRealtimeProcess(CheckContext& context) {
                 FillSignal(rng, input, frames);
                 // Enough calls for a few blocks and sweep steps (the first call steps at once).
                 const int64_t blocks = context.Scaled(6, 12) * (mics == 500 ? 1 : 2);
-                const int64_t count = std::clamp<int64_t>(blocks * 1024 / std::max(frames, 1), 4, context.Scaled(200, 1200));
+                const int64_t count =
+                    std::clamp<int64_t>(blocks * 1024 / std::max(frames, 1), 4, context.Scaled(200, 1200));
                 for (int64_t call = 0; call < count; ++call) {
                     host.ClearOutputNulls();
                     if (call % 3 == 2) host.SetOutputNull(static_cast<int32_t>(call % host.outputPinCount()), true);
@@ -73,13 +74,13 @@ void CheckRealtimeProcess(CheckContext& context) {
                     const bool stepped = host.messages().byCode[MsgDirectionBegin] != before;
                     steps += stepped ? 1 : 0;
                     if (counts.allocations != 0 || counts.locks != 0) {
-                        context.Fail("Process(%d frames, %d microphones, %s%s) made %llu allocations (%llu bytes) "
-                                     "and %llu lock calls",
-                                     frames, mics, layout == 1 ? "Serial" : "Parallel",
-                                     stepped ? ", with a sweep step" : "",
-                                     static_cast<unsigned long long>(counts.allocations),
-                                     static_cast<unsigned long long>(counts.bytes),
-                                     static_cast<unsigned long long>(counts.locks));
+                        context.Fail(
+                            "Process(%d frames, %d microphones, %s%s) made %llu allocations (%llu bytes) "
+                            "and %llu lock calls",
+                            frames, mics, layout == 1 ? "Serial" : "Parallel", stepped ? ", with a sweep step" : "",
+                            static_cast<unsigned long long>(counts.allocations),
+                            static_cast<unsigned long long>(counts.bytes),
+                            static_cast<unsigned long long>(counts.locks));
                         return;
                     }
                     const std::string violation = host.BufferViolations();

@@ -21,7 +21,8 @@ int64_t CeilBlock(int64_t s) { return (s + BlockLength - 1) / BlockLength; }
 
 void Feed(Session& session, const std::vector<double>& signal, int32_t frames) {
     for (std::size_t start = 0; start < signal.size(); start += static_cast<std::size_t>(frames)) {
-        const int32_t n = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(frames), signal.size() - start));
+        const int32_t n =
+            static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(frames), signal.size() - start));
         session.Process(signal.data() + start, n);
     }
 }
@@ -73,9 +74,10 @@ void CheckBuffers(CheckContext& context) {
             if (context.failed()) return;
         }
     }
-    context.Summary("%llu Process calls with guarded buffers and null pins: input untouched, nothing written "
-                    "outside the pins, every non-null pin filled",
-                    static_cast<unsigned long long>(calls));
+    context.Summary(
+        "%llu Process calls with guarded buffers and null pins: input untouched, nothing written "
+        "outside the pins, every non-null pin filled",
+        static_cast<unsigned long long>(calls));
 }
 
 void CheckSilence(CheckContext& context) {
@@ -103,7 +105,8 @@ void CheckSilence(CheckContext& context) {
             const int64_t firstZero = (CeilBlock(silenceStart) + 2) * BlockLength;
             std::vector<double> silence(static_cast<std::size_t>(5 * BlockLength), 0.0);
             for (std::size_t start = 0; start < silence.size(); start += static_cast<std::size_t>(frames)) {
-                const int32_t n = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(frames), silence.size() - start));
+                const int32_t n = static_cast<int32_t>(
+                    std::min<std::size_t>(static_cast<std::size_t>(frames), silence.size() - start));
                 session.Process(silence.data() + start, n);
                 for (int32_t mic = 0; mic < session.settings().micCount; ++mic) {
                     std::span<const double> out = session.MicOutput(mic);
@@ -112,11 +115,11 @@ void CheckSilence(CheckContext& context) {
                         if (s < firstZero) continue;
                         ++zerosChecked;
                         if (std::fpclassify(out[i]) != FP_ZERO) {
-                            context.Fail("microphone %d: output %.3g at stream position %lld, %lld samples into "
-                                         "silence that began at %lld; exact zeros were due from %lld",
-                                         mic, out[i], static_cast<long long>(s),
-                                         static_cast<long long>(s - silenceStart),
-                                         static_cast<long long>(silenceStart), static_cast<long long>(firstZero));
+                            context.Fail(
+                                "microphone %d: output %.3g at stream position %lld, %lld samples into "
+                                "silence that began at %lld; exact zeros were due from %lld",
+                                mic, out[i], static_cast<long long>(s), static_cast<long long>(s - silenceStart),
+                                static_cast<long long>(silenceStart), static_cast<long long>(firstZero));
                             return;
                         }
                     }
@@ -124,7 +127,8 @@ void CheckSilence(CheckContext& context) {
             }
         }
     }
-    context.Summary("%llu outputs after flushed silence, all exactly zero", static_cast<unsigned long long>(zerosChecked));
+    context.Summary("%llu outputs after flushed silence, all exactly zero",
+                    static_cast<unsigned long long>(zerosChecked));
 }
 
 void CheckSubnormals(CheckContext& context) {
@@ -136,8 +140,11 @@ void CheckSubnormals(CheckContext& context) {
         double spacing;
         int32_t rate;
     };
-    const Geometry geometries[] = {{0.0, 0.01, 48000}, {90.0, host::SpeedOfSound / 48000.0, 48000}, {17.3, 0.013, 44100},
-                                   {-70.0, 0.8, 96000}, {45.0, 0.0, 48000}};
+    const Geometry geometries[] = {{0.0, 0.01, 48000},
+                                   {90.0, host::SpeedOfSound / 48000.0, 48000},
+                                   {17.3, 0.013, 44100},
+                                   {-70.0, 0.8, 96000},
+                                   {45.0, 0.0, 48000}};
     std::vector<double> input;
     uint64_t outputs = 0;
     for (const Geometry& g : geometries) {
@@ -198,32 +205,40 @@ void CheckNonFiniteRecovery(CheckContext& context) {
             for (int32_t i = before; i < before + burst.length; ++i) {
                 double& x = signal[static_cast<std::size_t>(i)];
                 const std::string kind = burst.name;
-                if (kind == "NaN") x = nan;
-                else if (kind == "+inf") x = inf;
-                else if (kind == "-inf") x = -inf;
-                else x = rng.Pick({nan, inf, -inf, 0.5});
+                if (kind == "NaN")
+                    x = nan;
+                else if (kind == "+inf")
+                    x = inf;
+                else if (kind == "-inf")
+                    x = -inf;
+                else
+                    x = rng.Pick({nan, inf, -inf, 0.5});
             }
             ++context.figures().hostileInputs;
             const int64_t finiteAgain = before + burst.length;
             const int64_t bound = (CeilBlock(finiteAgain) + RecoveryBlocks) * BlockLength;
             int64_t lastNonFinite = -1;
-            for (std::size_t start = 0; start < signal.size() && !context.failed(); start += static_cast<std::size_t>(frames)) {
-                const int32_t n = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(frames), signal.size() - start));
+            for (std::size_t start = 0; start < signal.size() && !context.failed();
+                 start += static_cast<std::size_t>(frames)) {
+                const int32_t n = static_cast<int32_t>(
+                    std::min<std::size_t>(static_cast<std::size_t>(frames), signal.size() - start));
                 session.Process(signal.data() + start, n);
                 for (int32_t mic = 0; mic < session.settings().micCount; ++mic) {
                     std::span<const double> out = session.MicOutput(mic);
                     for (std::size_t i = 0; i < out.size(); ++i) {
                         if (!std::isfinite(out[i])) {
-                            lastNonFinite = std::max<int64_t>(lastNonFinite, session.lastCallStart() + static_cast<int64_t>(i));
+                            lastNonFinite =
+                                std::max<int64_t>(lastNonFinite, session.lastCallStart() + static_cast<int64_t>(i));
                         }
                     }
                 }
             }
             if (lastNonFinite >= bound) {
-                context.Fail("%s burst of %d samples ending at %lld: non-finite output at %lld, past the bound %lld "
-                             "(%d complete blocks of finite input)",
-                             burst.name, burst.length, static_cast<long long>(finiteAgain),
-                             static_cast<long long>(lastNonFinite), static_cast<long long>(bound), RecoveryBlocks);
+                context.Fail(
+                    "%s burst of %d samples ending at %lld: non-finite output at %lld, past the bound %lld "
+                    "(%d complete blocks of finite input)",
+                    burst.name, burst.length, static_cast<long long>(finiteAgain),
+                    static_cast<long long>(lastNonFinite), static_cast<long long>(bound), RecoveryBlocks);
             }
             if (lastNonFinite >= 0) {
                 worstBlocks = std::max<int64_t>(worstBlocks, CeilBlock(lastNonFinite + 1) - CeilBlock(finiteAgain));
@@ -232,9 +247,10 @@ void CheckNonFiniteRecovery(CheckContext& context) {
             if (context.failed()) return;
         }
     }
-    context.Summary("%d bursts of NaN and infinity (1 to 5000 samples): outputs finite again within %lld block(s) of "
-                    "finite input (bound %d), filters intact after",
-                    tried, static_cast<long long>(worstBlocks), RecoveryBlocks);
+    context.Summary(
+        "%d bursts of NaN and infinity (1 to 5000 samples): outputs finite again within %lld block(s) of "
+        "finite input (bound %d), filters intact after",
+        tried, static_cast<long long>(worstBlocks), RecoveryBlocks);
 }
 
 void CheckFirstCall(CheckContext& context) {

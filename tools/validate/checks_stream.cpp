@@ -54,9 +54,10 @@ void CheckFrameSizes(CheckContext& context) {
             if (context.failed()) return;
         }
     }
-    context.Summary("%d runs (18 frame sizes, two layouts, sweep on, random null pins); worst error %.2g of the "
-                    "input peak",
-                    runs, worst);
+    context.Summary(
+        "%d runs (18 frame sizes, two layouts, sweep on, random null pins); worst error %.2g of the "
+        "input peak",
+        runs, worst);
 }
 
 void CheckRandomSequences(CheckContext& context) {

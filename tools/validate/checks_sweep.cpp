@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "reference/stream_model.h"
 #include "tools/validate/bare_host.h"
 #include "tools/validate/checks.h"
-#include "reference/stream_model.h"
 #include "tools/validate/sweep_model.h"
 
 namespace kestrivox::validate {
@@ -81,9 +81,10 @@ void CheckSweepRate(CheckContext& context) {
             const int64_t completed = (done + run.frames) / reference::BlockLength - done / reference::BlockLength;
             done += run.frames;
             if (static_cast<double>(completed) < period && steps > 1) {
-                context.Fail("a call of %d frames completing %lld blocks made %u sweep steps at %s (one per %g "
-                             "blocks)",
-                             run.frames, static_cast<long long>(completed), steps, SpeedName(run.speed), period);
+                context.Fail(
+                    "a call of %d frames completing %lld blocks made %u sweep steps at %s (one per %g "
+                    "blocks)",
+                    run.frames, static_cast<long long>(completed), steps, SpeedName(run.speed), period);
             }
         }
         if (context.failed()) return;
@@ -91,10 +92,11 @@ void CheckSweepRate(CheckContext& context) {
         const int64_t cycles = static_cast<int64_t>(static_cast<double>((done - 1) / reference::BlockLength) / period);
         const uint32_t steps = host.messages().byCode[MsgDirectionBegin] - stepsBefore;
         if (steps != static_cast<uint64_t>(1 + cycles)) {
-            context.Fail("%lld samples in %d-sample frames at %s made %u sweep steps; one at the start and one per "
-                         "%g completed blocks make %lld",
-                         static_cast<long long>(done), run.frames, SpeedName(run.speed), steps, period,
-                         static_cast<long long>(1 + cycles));
+            context.Fail(
+                "%lld samples in %d-sample frames at %s made %u sweep steps; one at the start and one per "
+                "%g completed blocks make %lld",
+                static_cast<long long>(done), run.frames, SpeedName(run.speed), steps, period,
+                static_cast<long long>(1 + cycles));
             return;
         }
         double expected = start;
@@ -109,8 +111,8 @@ void CheckSweepRate(CheckContext& context) {
         totalSteps += steps;
     }
     context.Summary("%zu runs of %lld blocks (frames of 1 to %d samples, Fast, Medium%s): %llu steps, each on time",
-                    runs.size(), static_cast<long long>(blocks), longest,
-                    context.level() >= 3 ? ", Slow" : "", static_cast<unsigned long long>(totalSteps));
+                    runs.size(), static_cast<long long>(blocks), longest, context.level() >= 3 ? ", Slow" : "",
+                    static_cast<unsigned long long>(totalSteps));
 }
 
 }  // namespace kestrivox::validate

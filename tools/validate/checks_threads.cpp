@@ -91,7 +91,9 @@ void CheckConcurrentInstances(CheckContext& context) {
 
         context.Step("round %lld: %d instances one after another", static_cast<long long>(round + 1), instances);
         std::vector<Replay> alone;
-        for (const Script& script : scripts) alone.push_back(Play(*module, script, [] {}, [] {}));
+        for (const Script& script : scripts)
+            alone.push_back(Play(
+                *module, script, [] {}, [] {}));
 
         context.Step("round %lld: %d instances on %d threads at once", static_cast<long long>(round + 1), instances,
                      instances);
@@ -137,17 +139,18 @@ void CheckConcurrentInstances(CheckContext& context) {
             } else if (!a.error.empty() || !b.error.empty()) {
                 context.Fail("instance %d: %s", i, (a.error.empty() ? b.error : a.error).c_str());
             } else if (a.digest != b.digest) {
-                context.Fail("instance %d of %d: outputs on its own thread differ from the same script run alone "
-                             "(digests %016llx and %016llx): shared mutable state between instances",
-                             i, instances, static_cast<unsigned long long>(b.digest),
-                             static_cast<unsigned long long>(a.digest));
+                context.Fail(
+                    "instance %d of %d: outputs on its own thread differ from the same script run alone "
+                    "(digests %016llx and %016llx): shared mutable state between instances",
+                    i, instances, static_cast<unsigned long long>(b.digest), static_cast<unsigned long long>(a.digest));
             }
         }
     }
-    context.Summary("%lld rounds of %d instances (%d Process calls each), up to %llu processing at once: "
-                    "bit-identical to one after another",
-                    static_cast<long long>(rounds), instances, calls,
-                    static_cast<unsigned long long>(context.figures().instancesConcurrent));
+    context.Summary(
+        "%lld rounds of %d instances (%d Process calls each), up to %llu processing at once: "
+        "bit-identical to one after another",
+        static_cast<long long>(rounds), instances, calls,
+        static_cast<unsigned long long>(context.figures().instancesConcurrent));
 }
 
 void CheckInstanceIsolation(CheckContext& context) {

@@ -25,13 +25,20 @@ Script MakeScript(uint64_t seed, int32_t calls) {
     for (int32_t call = 0; call < calls; ++call) {
         add(ScriptStep::Process, rng.Chance(0.7) ? script.settings.frameSize : rng.Pick(frameChoices), 0.0);
         const double change = rng.Unit();
-        if (change < 0.04) add(ScriptStep::MicCount, rng.Between(1, 12), 0.0);
-        else if (change < 0.08) add(ScriptStep::Direction, 0, rng.Uniform(-90.0, 90.0));
-        else if (change < 0.11) add(ScriptStep::Spacing, 0, rng.Uniform(0.0, 0.3));
-        else if (change < 0.13) add(ScriptStep::Layout, static_cast<int32_t>(rng.Below(2)), 0.0);
-        else if (change < 0.15) add(ScriptStep::Speed, static_cast<int32_t>(rng.Below(4)), 0.0);
-        else if (change < 0.16) add(ScriptStep::Reset, 0, 0.0);
-        else if (change < 0.17) add(ScriptStep::SampleRate, rng.Pick(rateChoices), 0.0);
+        if (change < 0.04)
+            add(ScriptStep::MicCount, rng.Between(1, 12), 0.0);
+        else if (change < 0.08)
+            add(ScriptStep::Direction, 0, rng.Uniform(-90.0, 90.0));
+        else if (change < 0.11)
+            add(ScriptStep::Spacing, 0, rng.Uniform(0.0, 0.3));
+        else if (change < 0.13)
+            add(ScriptStep::Layout, static_cast<int32_t>(rng.Below(2)), 0.0);
+        else if (change < 0.15)
+            add(ScriptStep::Speed, static_cast<int32_t>(rng.Below(4)), 0.0);
+        else if (change < 0.16)
+            add(ScriptStep::Reset, 0, 0.0);
+        else if (change < 0.17)
+            add(ScriptStep::SampleRate, rng.Pick(rateChoices), 0.0);
     }
     return script;
 }

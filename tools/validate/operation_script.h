@@ -14,8 +14,8 @@ namespace kestrivox::validate {
 
 struct ScriptStep {
     enum Kind { Process, MicCount, Direction, Spacing, Layout, Speed, Reset, SampleRate } kind = Process;
-    int32_t number = 0;   // frames, count, layout, speed or rate
-    double value = 0.0;   // direction or spacing
+    int32_t number = 0;  // frames, count, layout, speed or rate
+    double value = 0.0;  // direction or spacing
     uint64_t signalSeed = 0;
 };
 

@@ -1,12 +1,12 @@
 #include "tools/validate/stream_session.h"
 
-#include "host/allocation_probe.h"
-#include "tools/validate/probe_support.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include "host/allocation_probe.h"
+#include "tools/validate/probe_support.h"
 
 namespace kestrivox::validate {
 
@@ -296,12 +296,13 @@ std::span<const double> Session::MicOutput(int32_t mic) const {
         return all.subspan(start, static_cast<std::size_t>(lastFrames_));
     }
     if (host_.IsOutputNull(mic)) return {};
-    return host_.Output(mic).subspan(0, std::min<std::size_t>(host_.Output(mic).size(), static_cast<std::size_t>(lastFrames_)));
+    return host_.Output(mic).subspan(
+        0, std::min<std::size_t>(host_.Output(mic).size(), static_cast<std::size_t>(lastFrames_)));
 }
 
 void Session::Process(const double* input, int32_t frames) {
-    context_.Step("Process(%d frames) at stream position %lld, %d microphones, %s, direction %.17g, speed %d",
-                  frames, static_cast<long long>(model_.position()), settings_.micCount,
+    context_.Step("Process(%d frames) at stream position %lld, %d microphones, %s, direction %.17g, speed %d", frames,
+                  static_cast<long long>(model_.position()), settings_.micCount,
                   settings_.layout == 1 ? "Serial" : "Parallel", settings_.directionDeg, settings_.speed);
     ChooseNullPins();
     lastCallStart_ = model_.position();
@@ -358,9 +359,10 @@ void Session::Process(const double* input, int32_t frames) {
             context_.Fail("the direction moved from %.17g to %.17g with the sweep off", settings_.directionDeg,
                           direction);
         } else {
-            context_.Fail("the sweep stepped %u times in a call of %d frames (%d already in the block), %zu due at "
-                          "one step per %g completed blocks",
-                          steps, frames, fill, stepOffsets_.size(), sweep_.blocksPerStep());
+            context_.Fail(
+                "the sweep stepped %u times in a call of %d frames (%d already in the block), %zu due at "
+                "one step per %g completed blocks",
+                steps, frames, fill, stepOffsets_.size(), sweep_.blocksPerStep());
         }
         if (direction != settings_.directionDeg) {
             settings_.directionDeg = direction;
@@ -412,9 +414,12 @@ void Session::CompareOutputs(int32_t frames) {
         for (int32_t j = 0; j < n; ++j) {
             int32_t i = j;
             if (!all) {
-                if (j < 8) i = j;
-                else if (j < 16) i = frames - 16 + j;
-                else i = static_cast<int32_t>(rng_.Below(static_cast<uint32_t>(frames)));
+                if (j < 8)
+                    i = j;
+                else if (j < 16)
+                    i = frames - 16 + j;
+                else
+                    i = static_cast<int32_t>(rng_.Below(static_cast<uint32_t>(frames)));
             }
             const int64_t s = lastCallStart_ + i;
             if (!model_.FiniteWindow(s)) continue;

@@ -14,7 +14,8 @@ std::vector<CheckDefinition> SelectChecks(const std::vector<std::string>& select
         bool matched = false;
         for (const CheckDefinition& check : AllChecks()) {
             const std::string name = check.name;
-            if (name == wanted || (name.rfind(wanted, 0) == 0 && (wanted.back() == '.' || name[wanted.size()] == '.'))) {
+            if (name == wanted ||
+                (name.rfind(wanted, 0) == 0 && (wanted.back() == '.' || name[wanted.size()] == '.'))) {
                 bool already = false;
                 for (const CheckDefinition& c : chosen) already = already || c.name == check.name;
                 if (!already) chosen.push_back(check);

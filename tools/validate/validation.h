@@ -18,8 +18,7 @@ inline constexpr int MaxLevel = 5;
 
 // The checks whose name equals or starts with one of `selection` (all when
 // empty); `unknown` receives the names that matched nothing.
-std::vector<CheckDefinition> SelectChecks(const std::vector<std::string>& selection,
-                                          std::vector<std::string>& unknown);
+std::vector<CheckDefinition> SelectChecks(const std::vector<std::string>& selection, std::vector<std::string>& unknown);
 
 // A seed for runs that name none: differs from run to run.
 uint64_t FreshSeed();
