@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/effect_facts.h"
+#include "tools/svg_text.h"
 
 namespace kestrivox::tools {
 
@@ -22,25 +23,8 @@ const char* const Colours[] = {"#d62728", "#1f77b4", "#2ca02c", "#9467bd", "#ff7
 
 const char* Colour(int32_t source) { return Colours[static_cast<std::size_t>(source) % std::size(Colours)]; }
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string F(double v, int digits = 2) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", digits, v);
-    return text;
-}
+std::string Escape(const std::string& text) { return SvgEscape(text); }
+std::string F(double v, int digits = 2) { return SvgNumber(digits, v); }
 
 // Column minimum and maximum per pixel, so a long window draws as an envelope.
 std::string Trace(const std::vector<double>& values, double x0, double x1, double y, double half, double peak) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/svg_text.h"
+
 namespace kestrivox::tools {
 
 namespace {
@@ -14,29 +16,8 @@ constexpr double ImpulseLeft = 770.0, ImpulseRight = 1080.0;
 constexpr double Top = 78.0;
 constexpr double AxisSpace = 58.0;
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-// `a` with `digits` decimals, or in %g style for digits < 0.
-std::string Fmt(int digits, double a) {
-    char text[64];
-    if (digits < 0)
-        std::snprintf(text, sizeof text, "%g", a);
-    else
-        std::snprintf(text, sizeof text, "%.*f", digits, a);
-    return text;
-}
+std::string Escape(const std::string& text) { return SvgEscape(text); }
+std::string Fmt(int digits, double a) { return SvgNumber(digits, a); }
 
 double PeakOf(const std::vector<PlotRow>& rows, bool impulses) {
     double peak = 0.0;
