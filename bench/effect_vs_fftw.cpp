@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "array/block_copy.h"
+#include "bench/bench_command_line.h"
 #include "bench/fftw_array_peer.h"
 #include "host/module_library.h"
 #include "host/module_locator.h"
@@ -372,37 +373,15 @@ void PrintAgreement() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
-        env != nullptr && env[0] != '\0' && std::strcmp(env, "0") != 0) {
-        quick = true;
-    }
-    // Our own flags out (--svg= belongs to the FFT benchmark that bench/run starts too).
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
-        else if (std::strncmp(argv[i], "--svg=", 6) == 0)
-            continue;
-        else
-            rest.push_back(argv[i]);
-    }
-
-    // Repetitions, interleaved at random with every other benchmark's, so a
-    // burst of load elsewhere on the machine does not fall on one side only;
-    // the tables take each benchmark's fastest repetition.
-    // Flags given on the command line win over these defaults.
-    auto given = [&rest](const char* flag) {
-        for (const char* arg : rest) {
-            if (std::strncmp(arg, flag, std::strlen(flag)) == 0) return true;
-        }
-        return false;
-    };
-    const bool userInterleaving = given("--benchmark_enable_random_interleaving");
-    const bool userRepetitions = given("--benchmark_repetitions");
-    const bool userMinTime = given("--benchmark_min_time");
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!userInterleaving) rest.push_back(interleave);
+    // Repetitions, interleaved at random with every other benchmark's; the
+    // tables take each benchmark's fastest repetition. Flags given on the
+    // command line win over these defaults.
+    kestrivox::bench::BenchCommandLine line = kestrivox::bench::ParseBenchCommandLine(argc, argv);
+    const bool quick = line.quick;
+    const bool userRepetitions = line.Given("--benchmark_repetitions");
+    const bool userMinTime = line.Given("--benchmark_min_time");
+    line.InterleaveByDefault();
+    std::vector<char*>& rest = line.rest;
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_command_line.h"
 #include "bench/ratio_svg.h"
 #include "fft/real_fft.h"
 #include "reference/long_double_fft.h"
@@ -363,26 +364,12 @@ void PrintAccuracy(const std::vector<int>& orders) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    std::string svgPath;
-    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
-        env != nullptr && std::strcmp(env, "0") != 0 && env[0] != '\0') {
-        quick = true;
-    }
-    // Take our own flags out; the rest goes to Google Benchmark.
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) {
-            quick = true;
-        } else if (std::strncmp(argv[i], "--svg=", 6) == 0) {
-            svgPath = argv[i] + 6;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
+    kestrivox::bench::BenchCommandLine line = kestrivox::bench::ParseBenchCommandLine(argc, argv);
+    const bool quick = line.quick;
+    const std::string svgPath = line.svgPath;
+    std::vector<char*>& rest = line.rest;
     // A --benchmark_min_time on the command line wins over ours (Initialize takes it out of rest).
-    bool userMinTime = false;
-    for (const char* arg : rest) userMinTime = userMinTime || std::strncmp(arg, "--benchmark_min_time", 20) == 0;
+    const bool userMinTime = line.Given("--benchmark_min_time");
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_command_line.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
 #include "lv2/effect_panel.h"
@@ -156,19 +157,10 @@ std::string Name(bool plugin, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
-        env != nullptr && env[0] != '\0' && std::strcmp(env, "0") != 0)
-        quick = true;
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
-        else if (std::strncmp(argv[i], "--svg=", 6) != 0)
-            rest.push_back(argv[i]);
-    }
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    rest.push_back(interleave);
+    kestrivox::bench::BenchCommandLine line = kestrivox::bench::ParseBenchCommandLine(argc, argv);
+    const bool quick = line.quick;
+    line.InterleaveByDefault();
+    std::vector<char*>& rest = line.rest;
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;

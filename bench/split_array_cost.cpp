@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_command_line.h"
 #include "host/module_library.h"
 #include "host/split_array.h"
 #include "host/split_plan.h"
@@ -169,27 +170,12 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    if (const char* env = std::getenv("KESTRIVOX_BENCH_QUICK");
-        env != nullptr && env[0] != '\0' && std::strcmp(env, "0") != 0)
-        quick = true;
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
-        else if (std::strncmp(argv[i], "--svg=", 6) == 0)
-            continue;  // the FFT benchmark's
-        else
-            rest.push_back(argv[i]);
-    }
-    auto given = [&rest](const char* flag) {
-        for (const char* arg : rest)
-            if (std::strncmp(arg, flag, std::strlen(flag)) == 0) return true;
-        return false;
-    };
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    const bool userRepetitions = given("--benchmark_repetitions"), userMinTime = given("--benchmark_min_time");
-    if (!given("--benchmark_enable_random_interleaving")) rest.push_back(interleave);
+    kestrivox::bench::BenchCommandLine line = kestrivox::bench::ParseBenchCommandLine(argc, argv);
+    const bool quick = line.quick;
+    const bool userRepetitions = line.Given("--benchmark_repetitions"),
+               userMinTime = line.Given("--benchmark_min_time");
+    line.InterleaveByDefault();
+    std::vector<char*>& rest = line.rest;
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
