@@ -107,7 +107,9 @@ def check(status, what):
     """Raises the exception that fits a failing C API status."""
     if status == OK:
         return
-    message = f"{what}: {last_error()}"
+    reason = last_error()
+    # The C API's messages name the operation already ("process: ..."); say it once.
+    message = reason if reason.startswith(f"{what}:") else f"{what}: {reason}"
     if status == ERR_NO_MEMORY:
         raise MemoryError(message)
     if status == ERR_ARGUMENT:

@@ -187,3 +187,16 @@ def test_module_from_the_environment_is_used(tmp_path):
     done = run_python(code, KESTRIVOX_BUILD_DIR=str(build), KESTRIVOX_MODULE=str(missing))
     assert done.returncode == 0, done.stderr
     assert done.stdout.split("\n")[:2] == [str(missing), f"missing {missing}"]
+
+
+def test_a_c_api_failure_names_the_operation_once():
+    import ctypes
+
+    from kestrivox import _library
+    with kestrivox.ArraySimulator(48000) as sim:
+        value = ctypes.c_int32()
+        status = _library.lib.kestrivox_get_property_int(sim._live(), 99, ctypes.byref(value))
+        with pytest.raises(ValueError) as raised:
+            _library.check(status, "get property")
+    text = str(raised.value)
+    assert text.count("get property") == 1 and "99" in text, text
