@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "host/effect_captions.h"
 #include "host/reference_host.h"
 
 namespace kestrivox::lv2 {
 
-inline constexpr const char* CaptionMics = "Num Mic";
-inline constexpr const char* CaptionDirection = "Source Direction [deg]";
-inline constexpr const char* CaptionSpacing = "Mic Distance [m]";
-inline constexpr const char* CaptionAliasDistance = "Spatial-Alias Critical Distance[m]";
-inline constexpr const char* CaptionSweep = "Circolar Source Moving";
+using host::CaptionAliasDistance;
+using host::CaptionDirection;
+using host::CaptionMics;
+using host::CaptionSpacing;
+using host::CaptionSweep;
 
 // Property indices in the effect's panel.
 struct EffectPanel {

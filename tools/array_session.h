@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host/effect_captions.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
 #include "tools/module_locator.h"
@@ -16,12 +17,12 @@
 namespace kestrivox::tools {
 
 // Captions of the properties the tool drives.
-inline constexpr const char* CaptionMics = "Num Mic";
-inline constexpr const char* CaptionDirection = "Source Direction [deg]";
-inline constexpr const char* CaptionLayout = "Output structure";
-inline constexpr const char* CaptionSpacing = "Mic Distance [m]";
-inline constexpr const char* CaptionAliasDistance = "Spatial-Alias Critical Distance[m]";
-inline constexpr const char* CaptionSweep = "Circolar Source Moving";
+using host::CaptionAliasDistance;
+using host::CaptionDirection;
+using host::CaptionLayout;
+using host::CaptionMics;
+using host::CaptionSpacing;
+using host::CaptionSweep;
 
 // What the user asked for; unset fields keep the effect's defaults.
 struct ArrayRequest {
