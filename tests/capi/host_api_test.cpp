@@ -11,6 +11,7 @@
 #include "capi/kestrivox_host_c.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
+#include "tests/capi/open_handle.h"
 #include "tests/common/loaded_module.h"
 
 namespace {
@@ -20,15 +21,8 @@ using kestrivox::testing::ModulePath;
 constexpr int32_t Rate = 48000;
 
 // One open handle on the module under test, closed at the end of the test.
-class CapiHost : public ::testing::Test {
+class CapiHost : public kestrivox::testing::OpenHandle {
 protected:
-    void SetUp() override {
-        if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
-        host_ = kestrivox_open(ModulePath().c_str(), Rate, 1024);
-        ASSERT_NE(host_, nullptr) << kestrivox_last_error();
-    }
-    void TearDown() override { kestrivox_close(host_); }
-
     // `frames` of microphone-major output for `input`, rows `stride` apart.
     std::vector<double> Process(const std::vector<double>& input, int64_t stride) {
         int32_t mics = kestrivox_mic_count(host_);
@@ -38,8 +32,6 @@ protected:
             << kestrivox_last_error();
         return out;
     }
-
-    KestrivoxHost* host_ = nullptr;
 };
 
 TEST_F(CapiHost, DefaultsReadBack) {

@@ -14,6 +14,7 @@
 #include "host/module_library.h"
 #include "host/split_array.h"
 #include "host/split_plan.h"
+#include "tests/capi/open_handle.h"
 #include "tests/common/loaded_module.h"
 
 namespace {
@@ -22,15 +23,8 @@ using kestrivox::testing::ModulePath;
 
 constexpr int32_t Rate = 48000;
 
-class CapiSplit : public ::testing::Test {
+class CapiSplit : public kestrivox::testing::OpenHandle {
 protected:
-    void SetUp() override {
-        if (ModulePath().empty()) GTEST_SKIP() << "built without the effect module";
-        host_ = kestrivox_open(ModulePath().c_str(), Rate, 1024);
-        ASSERT_NE(host_, nullptr) << kestrivox_last_error();
-    }
-    void TearDown() override { kestrivox_close(host_); }
-
     void Set(int32_t mics, double spacing, double direction) {
         ASSERT_EQ(kestrivox_set_property_int(host_, KestrivoxPropMicCount, mics), KestrivoxOk);
         ASSERT_EQ(kestrivox_set_property_double(host_, KestrivoxPropSpacing, spacing), KestrivoxOk);
@@ -58,8 +52,6 @@ protected:
         }
         return rows;
     }
-
-    KestrivoxHost* host_ = nullptr;
 };
 
 TEST_F(CapiSplit, ReportsThePlan) {
