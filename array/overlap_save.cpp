@@ -22,21 +22,29 @@ void EmitBlockSamples(double* out, int64_t outPos, const double* micBlock, int32
     }
 }
 
-void ConvolveCompletedBlock(const BlockConvolution& work) {
+void TransformCompletedBlock(const BlockConvolution& work) {
     (void)RealFftForward(work.timeBuffer, work.inputSpectrum, work.spec, work.work);
     std::memcpy(work.timeBuffer, work.timeBuffer + BlockLength, sizeof(double) * BlockLength);
+}
+
+void ConvolveTransformedBlock(const BlockConvolution& work, double* const* uppers) {
     if (work.batchScratch != nullptr) {
-        (void)RealFftProductInverseUpperHalves(work.micFilters, work.inputSpectrum, work.micBlocks, work.micCount,
-                                               work.spec, work.work, work.batchScratch);
+        (void)RealFftProductInverseUpperHalves(work.micFilters, work.inputSpectrum, uppers, work.micCount, work.spec,
+                                               work.work, work.batchScratch);
         return;
     }
     for (int32_t mic = 0; mic < work.micCount; ++mic) {
         // MulPackedSpectra, RealFftInverseInPlace and the copy of the kept
         // half in one (the same bits): the last stage stores the kept half
-        // straight into the microphone's block.
-        (void)RealFftProductInverseUpperHalf(work.micFilters[mic], work.inputSpectrum, work.productBuffer,
-                                             work.micBlocks[mic], work.spec, work.work);
+        // straight into its place.
+        (void)RealFftProductInverseUpperHalf(work.micFilters[mic], work.inputSpectrum, work.productBuffer, uppers[mic],
+                                             work.spec, work.work);
     }
+}
+
+void ConvolveCompletedBlock(const BlockConvolution& work) {
+    TransformCompletedBlock(work);
+    ConvolveTransformedBlock(work, work.micBlocks);
 }
 
 }  // namespace kestrivox::array

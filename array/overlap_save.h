@@ -35,12 +35,20 @@ struct BlockConvolution {
 };
 
 // A 1024-sample block is complete in the second half of the time buffer:
-// transform it once, shift it into the first half for the next block, and for
-// each microphone multiply, transform back and keep values 1024 to 2047, which
-// equal the linear convolution of the block with the 1024-tap filter. With a
-// batch scratch the microphones go four at a time through one vector inverse
-// (the same values within rounding). Transform statuses are ignored.
-// [audio path: no allocation]
+// transform it once into the input spectrum and shift it into the first half
+// for the next block. The transform status is ignored. [audio path: no allocation]
+void TransformCompletedBlock(const BlockConvolution& work);
+
+// For each microphone: multiply the input spectrum by its filter, transform
+// back and keep values 1024 to 2047, which equal the linear convolution of the
+// block with the 1024-tap filter, in uppers[mic] (1024 doubles each: the
+// microphones' blocks or any other place; they must not overlap the work
+// buffers). With a batch scratch the microphones go four at a time through one
+// vector inverse (the same values within rounding). Transform statuses are
+// ignored. [audio path: no allocation]
+void ConvolveTransformedBlock(const BlockConvolution& work, double* const* uppers);
+
+// Both in turn, into the microphones' blocks.
 void ConvolveCompletedBlock(const BlockConvolution& work);
 
 }  // namespace kestrivox::array
