@@ -100,6 +100,7 @@ PlugIn::PlugIn(HostCallback callback, int32_t param1, int32_t param2) noexcept {
     motionSpeed = array::SpeedNone;
     micFilters = nullptr;
     micBlocks = nullptr;
+    directTargets = nullptr;
     aliasDistance = AliasDistanceFor(sampleRate);
     blocksPerStep = 0.0;
     fftSpec2048 = nullptr;
@@ -158,6 +159,7 @@ void PlugIn::ClearStreamState() noexcept {
             }
         }
     }
+    convolutionPending = 0;
     blockCounter = 0;
     // A new stream restarts the sweep's cycle with a step at the next call.
     sweepStepOwed = 1;
@@ -182,6 +184,10 @@ bool PlugIn::AllocateMicBuffers() noexcept {
         micBlocks[i] = NewZeroedDoubles(BlockLength, pageOffset);
         ok = micBlocks[i] != nullptr;
     }
+    if (ok) {
+        directTargets = NewPointerArray(count);
+        ok = directTargets != nullptr;
+    }
     if (!ok) {
         // Keep the arrays and the count in step: no microphones at all.
         FreeMicBuffers();
@@ -191,11 +197,17 @@ bool PlugIn::AllocateMicBuffers() noexcept {
 }
 
 void PlugIn::FreeMicBuffers() noexcept {
+    // The pending block's outputs go with the blocks (new blocks start silent).
+    convolutionPending = 0;
     FreeBufferArray(micFilters, micCount);
     FreeBufferArray(micBlocks, micCount);
+    std::free(directTargets);  // it only points into other buffers
+    directTargets = nullptr;
 }
 
 void PlugIn::DesignFilters() noexcept {
+    // A completed block is convolved with the filters it was completed under.
+    CompletePendingBlock();
     array::DesignSteeringFiltersBatched(micFilters, micCount, micSpacing, directionRad, sampleRate, fftSpec2048,
                                         fftWork2048, designScratch);
 }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "array/batched_design.h"
+#include "array/overlap_save.h"
 #include "fft/real_fft.h"
 #include "module/host/qz_effect.h"
 
@@ -122,6 +123,12 @@ public:
     // 1 while a sweep step is owed: set when the sweep (re)starts and when the
     // block counter completes a cycle, cleared by the step.
     uint8_t sweepStepOwed;
+    // 1 while the block completed last is transformed but not yet multiplied
+    // and transformed back: that happens when its samples are first emitted
+    // (straight into the pins when one stretch of the frame takes the whole
+    // block), or before the filters change.
+    uint8_t convolutionPending;
+    double** directTargets;  // micCount places the pending block is convolved into
 
 private:
     int32_t Notify(int32_t code, int32_t a, intptr_t b) noexcept;
@@ -131,6 +138,13 @@ private:
     void SetLayout(uint8_t requested) noexcept;
     void SetMotionSpeed(int32_t requested) noexcept;
     void SweepStep() noexcept;
+    array::BlockConvolution BlockWork() noexcept;
+    // Convolves the pending block, if any, into the microphones' blocks.
+    void CompletePendingBlock() noexcept;
+    // Convolves the pending block for a stretch of `count` samples emitted at
+    // framePos: into the pins when the stretch is the whole block (then true:
+    // the stretch is emitted), else into the microphones' blocks (false).
+    bool ConvolvePendingInto(PinData** outputs, double* serialOut, int32_t count) noexcept;
     int32_t DirectionPin() const noexcept;
     // Values of the Serial pin: micCount x frameSize, or 0 when that count does
     // not fit the record's 32 bits (such a frame is not written to the pin).

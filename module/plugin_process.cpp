@@ -26,6 +26,41 @@ void PlugIn::SweepStep() noexcept {
     SetDirection(array::SweepTarget(directionDeg));
 }
 
+array::BlockConvolution PlugIn::BlockWork() noexcept {
+    return {timeBuffer, inputSpectrum, productBuffer, micFilters,  micBlocks,
+            micCount,   fftSpec2048,   fftWork2048,   batchScratch};
+}
+
+void PlugIn::CompletePendingBlock() noexcept {
+    if (convolutionPending != 0) {
+        convolutionPending = 0;
+        array::ConvolveTransformedBlock(BlockWork(), micBlocks);
+    }
+}
+
+bool PlugIn::ConvolvePendingInto(PinData** outputs, double* serialOut, int32_t count) noexcept {
+    if (blockFill != 0 || count != array::BlockLength || directTargets == nullptr) {
+        CompletePendingBlock();
+        return false;
+    }
+    // The whole block leaves in this stretch: its kept halves go straight to
+    // the pins, which saves writing and re-reading every microphone's block.
+    // A pin that is missing takes its block instead (never read again).
+    for (int32_t mic = 0; mic < micCount; ++mic) {
+        double* pin = nullptr;
+        if (serialLayout == 1) {
+            pin = serialOut != nullptr ? serialOut + static_cast<int64_t>(mic) * frameSize + framePos : nullptr;
+        } else {
+            double* samples = PinSamples(outputs, mic);
+            pin = samples != nullptr ? samples + framePos : nullptr;
+        }
+        directTargets[mic] = pin != nullptr ? pin : micBlocks[mic];
+    }
+    convolutionPending = 0;
+    array::ConvolveTransformedBlock(BlockWork(), directTargets);
+    return true;
+}
+
 int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
     if (skipProcessing == 1) {
         return 1;
@@ -36,20 +71,24 @@ int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
         SweepStep();
     }
 
-    // 2. Gather, emit, and convolve at every completed block. A missing input
-    // is read as silence; a frame size of 0 or less moves nothing.
+    // 2. Gather, emit, and transform every completed block (its per-microphone
+    // work waits for its first emission). A missing input is read as silence;
+    // a frame size of 0 or less moves nothing.
     const double* input = PinSamples(inputs, 0);
     // A frame whose Serial count the pin's record cannot state is not written there.
     double* serialOut = serialLayout == 1 && SerialFrameFits() ? PinSamples(outputs, 0) : nullptr;
-    const array::BlockConvolution block{timeBuffer, inputSpectrum, productBuffer, micFilters,  micBlocks,
-                                        micCount,   fftSpec2048,   fftWork2048,   batchScratch};
+    const array::BlockConvolution block = BlockWork();
     while (framePos < frameSize) {
         const int32_t roomInBlock = array::BlockLength - blockFill;
         const int32_t leftInFrame = frameSize - framePos;
         const int32_t n = roomInBlock < leftInFrame ? roomInBlock : leftInFrame;
 
         array::GatherInput(timeBuffer, blockFill, input, framePos, n);
-        if (serialLayout == 1) {
+        // The block completed last is convolved when its first samples leave.
+        const bool emitted = convolutionPending != 0 && ConvolvePendingInto(outputs, serialOut, n);
+        if (emitted) {
+            // Its kept halves went straight to the pins.
+        } else if (serialLayout == 1) {
             if (serialOut != nullptr) {
                 for (int32_t mic = 0; mic < micCount; ++mic) {
                     const int64_t at = static_cast<int64_t>(mic) * frameSize + framePos;
@@ -70,7 +109,8 @@ int32_t PlugIn::Process(PinData** inputs, PinData** outputs, int32_t) {
                 sweepStepOwed = 1;
             }
             blockFill = 0;
-            array::ConvolveCompletedBlock(block);
+            array::TransformCompletedBlock(block);
+            convolutionPending = 1;
             // A cycle that ends inside the frame steps before the next block
             // gathers; one that ends with the frame steps at the next call.
             if (framePos < frameSize && array::SweepStepDue(motionSpeed, sweepStepOwed != 0)) {

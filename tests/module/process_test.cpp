@@ -2,9 +2,11 @@
 // layouts, null pins, Reset, and frames the host sizes oddly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "reference/filter_reference.h"
@@ -82,6 +84,61 @@ TEST_F(Process, FrameLengthsDoNotChangeTheStream) {
 }
 
 // 500 microphones, integer delays 0 to 499 samples on top of the latency.
+// A write between two calls applies from the block completed after it,
+// whatever the frame length: the block completed just before the write still
+// comes out under the old delays, and the next one under the new.
+TEST_F(Process, AChangeBetweenCallsAppliesFromTheNextBlock) {
+    constexpr int32_t Mics = 6;  // a group of four and a padded one
+    constexpr std::size_t ChangeAt = 4096;
+    const std::vector<double> input = kr::NoiseSignal(9216, 21);
+    struct Change {
+        const char* name;
+        void (*apply)(kestrivox::host::ReferenceHost&);
+        int32_t delayPerMic;  // samples per microphone index, after the change
+    };
+    const Change changes[] = {
+        {"direction", [](kestrivox::host::ReferenceHost& h) { h.SetPropertyDouble(kt::PropDirection, -90.0); }, -1},
+        {"spacing",
+         [](kestrivox::host::ReferenceHost& h) { h.SetPropertyDouble(kt::PropSpacing, 2 * 343.7 / h.sampleRate()); },
+         2},
+    };
+    const std::vector<std::vector<int32_t>> framings = {{1024}, {2048}, {256}, {4096}, {512, 1536}};
+    host().SetPropertyInt(kt::PropMicCount, Mics);
+    for (const Change& change : changes) {
+        for (const auto& frames : framings) {
+            SCOPED_TRACE(std::string(change.name) + ", first frame " + std::to_string(frames[0]));
+            SetIntegerDelays(90.0);
+            host().Reset();
+            std::vector<std::vector<double>> out(Mics);
+            std::size_t pos = 0;
+            for (std::size_t call = 0; pos < input.size(); ++call) {
+                if (pos == ChangeAt) change.apply(host());
+                const auto n =
+                    static_cast<int32_t>(std::min<std::size_t>(frames[call % frames.size()], input.size() - pos));
+                ASSERT_EQ(host().Process(input.data() + pos, n), 1);
+                for (int32_t m = 0; m < Mics; ++m) {
+                    const auto o = host().MicOutput(m);
+                    out[m].insert(out[m].end(), o.begin(), o.begin() + n);
+                }
+                pos += static_cast<std::size_t>(n);
+            }
+            for (int32_t m = 0; m < Mics; ++m) {
+                const std::size_t switchAt = ChangeAt + 1024;  // the first sample of the next block's output
+                const std::vector<double> before(out[m].begin(), out[m].begin() + switchAt);
+                EXPECT_TRUE(kt::IsDelayedCopy(before, input, Latency + m, 1e-9)) << "mic " << m << " before";
+                const int64_t delay = Latency + change.delayPerMic * m;
+                double worst = 0.0;
+                for (std::size_t n = switchAt; n < out[m].size(); ++n) {
+                    const int64_t src = static_cast<int64_t>(n) - delay;
+                    const double want = src >= 0 && src < static_cast<int64_t>(input.size()) ? input[src] : 0.0;
+                    worst = std::max(worst, std::fabs(out[m][n] - want));
+                }
+                EXPECT_LE(worst, 1e-9) << "mic " << m << " after";
+            }
+        }
+    }
+}
+
 TEST_F(Process, FiveHundredMicrophones) {
     host().SetPropertyInt(kt::PropMicCount, 500);
     SetIntegerDelays(90.0);

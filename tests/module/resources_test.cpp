@@ -73,8 +73,9 @@ void ExpectConsistent(kestrivox::host::ReferenceHost& host, QZEffect& effect, in
 
 TEST_F(Resources, FailedMicrophoneBuffersLeaveNoMicrophones) {
     KESTRIVOX_REQUIRE_PROBE();
-    // 4 -> 6: the allocations are the two pointer arrays and 12 buffers.
-    for (uint64_t k = 1; k <= 14; ++k) {
+    // 4 -> 6: the allocations are two pointer arrays, 12 buffers and the
+    // array of places a block is convolved into.
+    for (uint64_t k = 1; k <= 15; ++k) {
         host().SetPropertyInt(kt::PropMicCount, 4);
         host().PreparePins();
         host().ClearLog();
@@ -86,7 +87,7 @@ TEST_F(Resources, FailedMicrophoneBuffersLeaveNoMicrophones) {
             effect().SetProperty(kt::PropMicCount, &six, 0);
             EXPECT_EQ(scope.counts().injectedFailures, 1u) << "allocation " << k;
             // Everything made before the failure was released again, and the old buffers too.
-            EXPECT_EQ(scope.counts().frees, scope.counts().allocations - 1 + 10) << "allocation " << k;
+            EXPECT_EQ(scope.counts().frees, scope.counts().allocations - 1 + 11) << "allocation " << k;
         }
         // The pins were re-declared for no microphones and message 29 still went out.
         ASSERT_FALSE(host().log().empty());
