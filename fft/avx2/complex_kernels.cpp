@@ -184,19 +184,100 @@ KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, c
     }
 }
 
-// The stages after the first pass; a factor other than 1.0 is applied by the last one.
+// The radix-4 stages of spans L and 4L in one pass, the values kept in
+// registers between them: in each group of 4L, column c (c < L/4) holds the
+// 16 values c + (L/4) j, j = 4a + b; the stage of span L combines them over b
+// for each a, the stage of span 4L over a for each b. Every value goes through
+// the operations of two Radix4Stage passes, in the same order, so the results
+// are the same bits; only the stores and loads between the stages are saved.
+// kScaled, factor and upper as for Radix4Stage, applied to the second stage.
+template <bool kInverse, bool kScaled = false>
+KV_AVX2 void Radix4StagePair(double* data, int64_t total, int32_t size, int32_t L, const double* table,
+                             double factor = 1.0, double* upper = nullptr) {
+    const V scale = _mm256_set1_pd(factor);
+    const int32_t quarter = L / 4;  // of the first stage; the second's quarter is L
+    const int64_t span = 4 * int64_t{L};
+    const int64_t stride1 = 6 * int64_t{size / L};
+    const int64_t stride2 = stride1 / 4;
+    for (int32_t c = 0; c < quarter; c += 2) {
+        const double* w0 = table + stride1 * c;
+        const double* w1 = w0 + stride1;
+        const Twiddle f1 = Split(Load2(w0, w1));
+        const Twiddle f2 = Split(Load2(w0 + 2, w1 + 2));
+        const Twiddle f3 = Split(Load2(w0 + 4, w1 + 4));
+        for (int64_t g = 0; g < total; g += span) {
+            double* base = data + 2 * (g + c);
+            V x[16];
+            for (int a = 0; a < 4; ++a) {
+                const double* p = base + 2 * int64_t{L} * a;
+                Butterfly4<kInverse>(Load(p), Mul<kInverse>(Load(p + 2 * quarter), f2),
+                                     Mul<kInverse>(Load(p + 4 * quarter), f1), Mul<kInverse>(Load(p + 6 * quarter), f3),
+                                     x[4 * a], x[4 * a + 1], x[4 * a + 2], x[4 * a + 3]);
+            }
+            for (int b = 0; b < 4; ++b) {
+                const int32_t k = c + quarter * b;
+                const double* v0 = table + stride2 * k;
+                const double* v1 = v0 + stride2;
+                const Twiddle e1 = Split(Load2(v0, v1));
+                const Twiddle e2 = Split(Load2(v0 + 2, v1 + 2));
+                const Twiddle e3 = Split(Load2(v0 + 4, v1 + 4));
+                V o0, o1, o2, o3;
+                Butterfly4<kInverse>(x[b], Mul<kInverse>(x[4 + b], e2), Mul<kInverse>(x[8 + b], e1),
+                                     Mul<kInverse>(x[12 + b], e3), o0, o1, o2, o3);
+                if constexpr (kScaled) {
+                    o0 = _mm256_mul_pd(o0, scale);
+                    o1 = _mm256_mul_pd(o1, scale);
+                    o2 = _mm256_mul_pd(o2, scale);
+                    o3 = _mm256_mul_pd(o3, scale);
+                }
+                if (upper != nullptr) {
+                    Store(upper + 2 * k, o2);
+                    Store(upper + 2 * (int64_t{L} + k), o3);
+                    continue;
+                }
+                double* q0 = base + 2 * quarter * b;
+                Store(q0, o0);
+                Store(q0 + 2 * int64_t{L}, o1);
+                Store(q0 + 4 * int64_t{L}, o2);
+                Store(q0 + 6 * int64_t{L}, o3);
+            }
+        }
+    }
+}
+
+// Kernels from this length take their later stages two at a time (measured
+// at 128: there the pair's spilled registers cost what the saved pass gains).
+constexpr int32_t kPairedStagesMin = 256;
+
+// The stage of span L, or with `paired` the stages of spans L and 4L; the one
+// that ends the kernel (span `size`) applies the factor and the upper-half form.
+template <bool kInverse>
+KV_AVX2 void StageStep(double* data, int64_t total, int32_t size, int32_t L, bool paired, const double* table,
+                       double factor, double* upper) {
+    const bool last = (paired ? 4 * L : L) == size;
+    double* out = last ? upper : nullptr;
+    if (last && factor != 1.0) {
+        paired ? Radix4StagePair<kInverse, true>(data, total, size, L, table, factor, out)
+               : Radix4Stage<kInverse, true>(data, total, size, L, table, factor, out);
+    } else {
+        paired ? Radix4StagePair<kInverse>(data, total, size, L, table, 1.0, out)
+               : Radix4Stage<kInverse>(data, total, size, L, table, 1.0, out);
+    }
+}
+
+// The stages after the first pass: from kPairedStagesMin two at a time (an odd
+// count starts with a single stage); a factor other than 1.0 is applied by the last one.
 template <bool kInverse>
 KV_AVX2 void Later(double* data, int64_t total, int32_t size, const double* table, double factor = 1.0,
                    double* upper = nullptr) {
-    const int32_t first = (Log2(size) % 2) == 0 ? 64 : 32;
-    for (int32_t L = first; L <= size; L *= 4) {
-        double* out = L * 4 > size ? upper : nullptr;
-        if (factor != 1.0 && L * 4 > size) {
-            Radix4Stage<kInverse, true>(data, total, size, L, table, factor, out);
-        } else {
-            Radix4Stage<kInverse>(data, total, size, L, table, 1.0, out);
-        }
+    int32_t L = (Log2(size) % 2) == 0 ? 64 : 32;
+    const bool oddCount = (Log2(size / L) / 2) % 2 == 0;  // stages L, 4L, ..., size
+    if (size < kPairedStagesMin || oddCount) {
+        StageStep<kInverse>(data, total, size, L, false, table, factor, upper);
+        L *= 4;
     }
+    const bool paired = size >= kPairedStagesMin;
+    for (; L <= size; L *= paired ? 16 : 4) StageStep<kInverse>(data, total, size, L, paired, table, factor, upper);
 }
 
 template <bool kInverse>
