@@ -1,11 +1,11 @@
-// Steering filters designed four microphones at a time: the delay spectra of
-// neighbouring microphones by one complex product per bin from an exact one,
-// and four inverse transforms per vector transform. The filters equal those
-// of DesignSteeringFilters within rounding: a spectrum is at most 15
-// products from an exact fill, each adding about one rounding of the product,
-// and its phase is a sum of phases where the exact fill forms one product,
-// a difference of a few eps x |phase|, which the exact fill's own phase
-// rounding has too.
+// Steering filters with the taps in closed form: the inverse transform of a
+// delay spectrum is the periodic interpolation kernel of its delay
+// (delay_kernel.h), so each filter costs its 1024 kept taps from tables and
+// one forward transform, written once. The filters equal those of
+// DesignSteeringFilters within rounding: the exact design forms each bin's
+// phase as a product of doubles, with an error of a few eps x |phase|, and
+// the kernel's delay carries the same relative error; the rest is the
+// transforms' and the kernel's own rounding.
 #ifndef KESTRIVOX_ARRAY_BATCHED_DESIGN_H
 #define KESTRIVOX_ARRAY_BATCHED_DESIGN_H
 
@@ -15,10 +15,8 @@
 
 namespace kestrivox::array {
 
-// Doubles of the scratch the batched design uses: the zero-padded rotation
-// buffer, one microphone's step spectrum, the last spectrum of the group
-// before, and the engine's batch scratch.
-inline constexpr int64_t BatchedDesignScratchDoubles = 3 * 2048 + REAL_FFT_BATCH_SCRATCH_DOUBLES(11);
+// Doubles of the scratch the design uses: the zero-padded taps.
+inline constexpr int64_t BatchedDesignScratchDoubles = 2048;
 
 // As DesignSteeringFilters (null filters skipped), with `scratch` of
 // BatchedDesignScratchDoubles apart from the filters. On the portable path,

@@ -1,6 +1,7 @@
-// Cosine and sine of a run of phases, the only trigonometry of filter design
-// (which, on the vector path, runs the same kernel inside its one-pass fill of
-// the delay spectrum: phase_trig_internal.h).
+// Cosine and sine of a run of phases, the trigonometry of the exact filter
+// design (which, on the vector path, runs the same kernel inside its one-pass
+// fill of the delay spectrum: phase_trig_internal.h; the closed-form design
+// of batched_design.h needs only three scalar calls per filter).
 // On x86-64 with AVX2 and FMA a four-lane kernel does the work (within 2 ulp
 // of the C library's scalar functions; see phase_trig_avx2.cpp); elsewhere, or
 // when the FFT engine keeps its portable kernels (the environment variable

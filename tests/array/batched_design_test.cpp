@@ -1,7 +1,8 @@
-// Steering filters four microphones at a time against the exact design of one
-// filter at a time: within a bound set by the rounding of the phases, over
-// geometries from a zero delay to phases of 10^8 radians; null filters
-// skipped; integer delays still single taps; the portable path unchanged.
+// Steering filters from the closed-form kernel against the exact design of
+// one filter at a time: within a bound set by the rounding of the phases,
+// over geometries from a zero delay to phases of 10^8 radians and at delays
+// where the kernel is delicate; null filters skipped; integer delays still
+// single taps; the portable path unchanged.
 #include "array/batched_design.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +59,18 @@ double LargestPhase(int32_t mic, const Geometry& g) {
 
 // Each phase is a product of doubles reduced modulo 2 pi, so the exact
 // design's spectrum already carries an error of a few eps x |phase| per bin;
-// a product from the previous microphone's spectrum forms the phase as a sum
-// of two such phases instead, with their own errors, plus about one rounding
-// of the product per step (at most 15). The filters differ by the
-// transforms' rounding plus these.
+// the kernel's delay carries the rounding of the same products. The filters
+// differ by the transforms' and the kernel's rounding plus these.
 double Bound(int32_t mic, const Geometry& g) { return 2.0e-15 + 32.0 * 0x1p-52 * LargestPhase(mic, g); }
+
+// Root mean square difference of two filters' spectra, whose values are of
+// order 1 whatever the delay (a delay outside the kept window leaves a small
+// filter, so a relative measure would mislead).
+double RmsDifference(const std::vector<double>& got, const std::vector<double>& want) {
+    double diff = 0.0;
+    for (int i = 0; i < 2048; ++i) diff += (got[i] - want[i]) * (got[i] - want[i]);
+    return std::sqrt(diff / 2048.0);
+}
 
 TEST_F(BatchedDesign, WithinThePhaseRoundingOfTheExactDesign) {
     const Geometry geometries[] = {{0.01, 30.0, 48000}, {0.043, -37.0, 44100},          {0.0, 12.0, 48000},
@@ -75,16 +83,31 @@ TEST_F(BatchedDesign, WithinThePhaseRoundingOfTheExactDesign) {
             for (int32_t m = 0; m < count; ++m) {
                 const auto& want = exact[static_cast<std::size_t>(m)];
                 const auto& got = batched[static_cast<std::size_t>(m)];
-                // Root mean square difference of the spectra's values, which are
-                // of order 1 whatever the delay (a delay outside the kept window
-                // leaves a small filter, so a relative measure would mislead).
-                double diff = 0.0;
-                for (int i = 0; i < 2048; ++i) diff += (got[i] - want[i]) * (got[i] - want[i]);
-                const double err = std::sqrt(diff / 2048.0);
+                const double err = RmsDifference(got, want);
                 ASSERT_LT(err, Bound(m, g)) << "spacing " << g.spacing << ", direction " << g.directionDeg << ", rate "
                                             << g.rate << ", " << count << " microphones, mic " << m
                                             << ": rms difference " << err << ", largest phase " << LargestPhase(m, g);
             }
+        }
+    }
+}
+
+// Delays where the closed form is delicate or leaves its range: zero,
+// integers, fractions next to 0 and 1 and to one half, delays whose peak
+// falls outside the kept window, and delays of 2^40 samples and beyond (the
+// transforms' range). Microphone 1 at 90 degrees has the delay of the spacing.
+TEST_F(BatchedDesign, WithinThePhaseRoundingOfTheExactDesignAtDelicateDelays) {
+    const double delays[] = {0.0,        1e-300,       0x1p-52, 1e-9,          1e-6,   0.5 - 1e-12, 0.5,    -0.5,
+                             1 - 1e-9,   1 - 0x1p-40,  1.0,     1 + 1e-12,     7.0,    -7.0,        -1e-9,  511.0,
+                             511.999999, -512.0,       512.0,   1000.25,       1535.5, 2047.999999, 2048.0, 4099.3,
+                             -12345.6,   0x1p30 + 0.5, 0x1p40,  0x1p40 + 2048, 0x1p45, -0x1p50};
+    for (double delay : delays) {
+        const Geometry g{delay * 343.7 / 48000.0, 90.0, 48000};
+        const auto exact = Design(g, 2, false);
+        const auto batched = Design(g, 2, true);
+        for (int32_t m = 0; m < 2; ++m) {
+            const double err = RmsDifference(batched[static_cast<std::size_t>(m)], exact[static_cast<std::size_t>(m)]);
+            ASSERT_LT(err, Bound(m, g)) << "delay " << delay << ", mic " << m << ": rms difference " << err;
         }
     }
 }
@@ -125,8 +148,8 @@ TEST_F(BatchedDesign, NullFiltersAreSkipped) {
             for (double v : got) ASSERT_EQ(v, 7.0) << "mic " << m << " was written";
             continue;
         }
-        const double err = kr::RelativeErrorDb(got, exact[static_cast<std::size_t>(m)], 2048);
-        EXPECT_LT(err, -280.0) << "mic " << m << ": " << err << " dB";
+        const double err = RmsDifference(got, exact[static_cast<std::size_t>(m)]);
+        EXPECT_LT(err, Bound(m, g)) << "mic " << m << ": rms difference " << err;
     }
 }
 
