@@ -1,6 +1,7 @@
 // Our real FFT side by side with FFTW in one process: forward and inverse, in
 // place and out of place, at every order 0 to 22, then a table of times and
-// ratios per direction and an accuracy report against a long-double FFT.
+// ratios per direction and an accuracy report of both directions against a
+// long-double FFT.
 //
 //   fft_vs_fftw [--quick] [--svg=FILE] [Google Benchmark flags]
 //
@@ -38,6 +39,7 @@
 
 namespace {
 
+using kestrivox::reference::LongDoubleInversePacked;
 using kestrivox::reference::LongDoubleRealSpectrum;
 
 constexpr int kMaxOrder = 22;
@@ -361,6 +363,63 @@ void PrintAccuracy(const std::vector<int>& orders) {
     }
 }
 
+// Relative rms error of both inverse transforms (unscaled, N times the
+// mathematical inverse, as the long-double reference) on random packed spectra.
+void PrintInverseAccuracy(const std::vector<int>& orders) {
+    std::printf(
+        "\nInverse transform accuracy: relative rms error against a long-double FFT, random packed spectrum in"
+        " [-1, 1) (pooled as above)\n");
+    std::printf("%5s | %12s %12s %7s\n", "order", "ours", "FFTW", "ratio");
+    for (int order : orders) {
+        const size_t n = size_t{1} << order;
+        AlignedDoubles in(n + 2), out(n + 2);
+        fftw_plan plan = fftw_plan_dft_c2r_1d(static_cast<int>(n), reinterpret_cast<fftw_complex*>(in.p), out.p,
+                                              FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+        RealFftSpec* spec = nullptr;
+        FftStatus status = RealFftInitAlloc(&spec, order, NoScaling, 0);
+        ErrorEnergy fftwError, oursError;
+        std::vector<double> packed(n);
+        auto addError = [](const std::vector<long double>& ref, const double* got, ErrorEnergy* e) {
+            for (size_t i = 0; i < ref.size(); ++i) {
+                const long double d = static_cast<long double>(got[i]) - ref[i];
+                e->err += d * d;
+                e->norm += ref[i] * ref[i];
+            }
+        };
+        for (int input = 0; input < AccuracyInputs(order); ++input) {
+            FillRandom(packed.data(), n, 999 + static_cast<uint64_t>(order) + 1000 * static_cast<uint64_t>(input));
+            const std::vector<long double> ref = LongDoubleInversePacked(packed);
+
+            // FFTW's half-complex input: bin k at 2k, 2k + 1, the edge bins with zero imaginary parts.
+            in.p[0] = packed[0];
+            in.p[1] = 0.0;
+            for (size_t k = 1; k < n / 2; ++k) {
+                in.p[2 * k] = packed[2 * k - 1];
+                in.p[2 * k + 1] = packed[2 * k];
+            }
+            in.p[n] = packed[n - 1];
+            in.p[n + 1] = 0.0;
+            if (n == 1) in.p[0] = packed[0];
+            fftw_execute(plan);
+            addError(ref, out.p, &fftwError);
+
+            if (status != FftOk) continue;
+            status = RealFftInverse(packed.data(), out.p, spec, nullptr);
+            if (status != FftOk) continue;
+            addError(ref, out.p, &oursError);
+        }
+        fftw_destroy_plan(plan);
+        if (spec != nullptr) RealFftFree(spec);
+        const double fftwErr = fftwError.RelativeRms();
+        if (status != FftOk) {
+            std::printf("%5d | %12s %12.3e %7s  (ours: status %d)\n", order, "-", fftwErr, "skip", status);
+            continue;
+        }
+        const double oursErr = oursError.RelativeRms();
+        std::printf("%5d | %12.3e %12.3e %7.2f\n", order, oursErr, fftwErr, oursErr / fftwErr);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,6 +474,7 @@ int main(int argc, char** argv) {
         for (int o = kAccuracyMinOrder; o <= kAccuracyMaxOrder; ++o) accuracyOrders.push_back(o);
     }
     PrintAccuracy(accuracyOrders);
+    PrintInverseAccuracy(accuracyOrders);
 
     if (!svgPath.empty()) {
         if (kestrivox::bench::WriteRatioSvg(svgPath, plot))
