@@ -112,11 +112,9 @@ KV_AVX2 inline void Radix8Group(In in, double* out, const FirstPassFactors& f) {
     StoreColumnPair(out + 4, Span8Column<kInverse, 2>(x2, f), Span8Column<kInverse, 3>(x3, f));
 }
 
-int32_t Log2(int64_t v) {
-    int32_t r = 0;
-    while ((int64_t{1} << r) < v) ++r;
-    return r;
-}
+// v a power of two (every length here is one): a single instruction, where
+// a loop cost about 100 instructions per order-8 transform.
+inline int32_t Log2(int64_t v) { return __builtin_ctzll(static_cast<unsigned long long>(v)); }
 
 // The first pass of kernels of length `size` on each block of `size` values in `total`.
 template <bool kInverse>
@@ -389,18 +387,19 @@ KV_AVX2 inline void StorePairOutputs(const V* o, int count, double* d0, double* 
 // The table-driven bit reversal with the first pass, two groups per step:
 // groups q and q + count/2 read neighbouring source values (their reversed
 // indices differ only in the lowest bit), so every load is one whole vector.
-template <bool kInverse>
-KV_AVX2 void PermuteFirstPairs(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable) {
-    const bool radix16 = (Log2(leaf) % 2) == 0;
-    const PairFactors f = MakePairFactors(MakeFactors(leafTable, leaf, radix16));
-    const int32_t g = radix16 ? 4 : 3;
-    const int32_t group = 1 << g;
+// kRadix16: spans 4 and 16 on groups of 16, else span 4 and the radix-2 span 8 on groups of 8.
+template <bool kInverse, bool kRadix16>
+KV_AVX2 void PermuteFirstPairsWith(const double* src, double* dst, int32_t M, const PairFactors& f) {
+    constexpr int32_t g = kRadix16 ? 4 : 3;
+    constexpr int32_t group = 1 << g;
+    static constexpr int kRev16[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    static constexpr int kRev8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int32_t bits = Log2(M) - g;
     const int64_t spread = M / group;
     const int64_t halfCount = spread / 2;
-    static constexpr int kRev16[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    static constexpr int kRev8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int* rev = radix16 ? kRev16 : kRev8;
+    // The loads' offsets from the group's base, the same for every group.
+    int64_t offset[group];
+    for (int j = 0; j < group; ++j) offset[j] = 2 * (kRadix16 ? kRev16[j] : kRev8[j]) * spread;
     int64_t base = 0;  // rev(q) over `bits` bits, even for q below halfCount
     const int64_t top = int64_t{1} << (bits - 1);
     for (int64_t q = 0; q < halfCount; ++q) {
@@ -408,14 +407,26 @@ KV_AVX2 void PermuteFirstPairs(const double* src, double* dst, int32_t M, int32_
         double* d0 = dst + 2 * group * q;
         double* d1 = d0 + 2 * group * halfCount;
         auto out = [d0, d1](int j, const V& o) KV_AVX2 { Store2(d0 + 2 * j, d1 + 2 * j, o); };
-        V v[16];
-        for (int j = 0; j < group; ++j) v[j] = Load(s + 2 * rev[j] * spread);
-        if (radix16) {
+        V v[group];
+#pragma GCC unroll 16
+        for (int j = 0; j < group; ++j) v[j] = Load(s + offset[j]);
+        if constexpr (kRadix16) {
             Radix16GroupPair<kInverse>(v, out, f);
         } else {
             Radix8GroupPair<kInverse>(v, out, f);
         }
         AdvanceReversed(base, top);
+    }
+}
+
+template <bool kInverse>
+KV_AVX2 void PermuteFirstPairs(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable) {
+    const bool radix16 = (Log2(leaf) % 2) == 0;
+    const PairFactors f = MakePairFactors(MakeFactors(leafTable, leaf, radix16));
+    if (radix16) {
+        PermuteFirstPairsWith<kInverse, true>(src, dst, M, f);
+    } else {
+        PermuteFirstPairsWith<kInverse, false>(src, dst, M, f);
     }
 }
 
