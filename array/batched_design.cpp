@@ -1,7 +1,10 @@
 // Steering filters from the closed-form kernel on the vector path: per
 // filter the 1024 kept taps straight into the zero-padded buffer and one
-// forward transform out of place into the filter. No delay spectrum and no
-// inverse transform; each filter's memory is written once.
+// forward transform out of place into a scratch spectrum, copied into the
+// filter. No delay spectrum and no inverse transform; the transform's passes
+// stay in the cache, and each filter's memory is written once, in one
+// sequential copy (measured faster than the transform writing the cold
+// filter itself).
 #include "array/batched_design.h"
 
 #include <cmath>
@@ -39,6 +42,7 @@ void DesignSteeringFiltersBatched(double* const* filters, int32_t micCount, doub
 #if defined(KESTRIVOX_HAVE_AVX2_TRIG)
     if (filters != nullptr && scratch != nullptr && detail::UseVectorKernels()) {
         double* zeroPadded = scratch;
+        double* spectrum = scratch + TransformLength;
         std::memset(zeroPadded + FilterTaps, 0, sizeof(double) * (TransformLength - FilterTaps));
         const double sinDirection = std::sin(directionRad);
         for (int32_t mic = 0; mic < micCount; ++mic) {
@@ -48,7 +52,8 @@ void DesignSteeringFiltersBatched(double* const* filters, int32_t micCount, doub
             const double delay = DelaySamples(delta, sampleRate);
             if (std::fabs(delay) <= detail::DelayKernelLimit) {
                 detail::DelayKernelTaps(zeroPadded, delay);
-                (void)RealFftForward(zeroPadded, filter, spec, work);
+                (void)RealFftForward(zeroPadded, spectrum, spec, work);
+                std::memcpy(filter, spectrum, sizeof(double) * TransformLength);
             } else {
                 // Beyond the kernel's range, or not finite: the transforms.
                 DesignSteeringFilter(filter, delta, sampleRate, spec, work, zeroPadded);

@@ -15,8 +15,9 @@
 
 namespace kestrivox::array {
 
-// Doubles of the scratch the design uses: the zero-padded taps.
-inline constexpr int64_t BatchedDesignScratchDoubles = 2048;
+// Doubles of the scratch the design uses: the zero-padded taps and one
+// spectrum.
+inline constexpr int64_t BatchedDesignScratchDoubles = 2 * 2048;
 
 // As DesignSteeringFilters (null filters skipped), with `scratch` of
 // BatchedDesignScratchDoubles apart from the filters. On the portable path,
