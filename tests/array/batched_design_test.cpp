@@ -76,8 +76,8 @@ TEST_F(BatchedDesign, WithinThePhaseRoundingOfTheExactDesign) {
     const Geometry geometries[] = {{0.01, 30.0, 48000}, {0.043, -37.0, 44100},          {0.0, 12.0, 48000},
                                    {0.5, 45.0, 0},      {343.7 / 48000.0, 90.0, 48000}, {0.2, -90.0, 96000}};
     for (const Geometry& g : geometries) {
-        for (int32_t count : {1, 3, 5, 40, 500}) {
-            if (count == 500 && g.spacing != 0.01) continue;  // one full array is enough
+        for (int32_t count : {1, 3, 5, 40, 499, 500}) {
+            if (count >= 499 && g.spacing != 0.01) continue;  // full arrays once
             const auto exact = Design(g, count, false);
             const auto batched = Design(g, count, true);
             for (int32_t m = 0; m < count; ++m) {
