@@ -1,6 +1,8 @@
 // AVX2/FMA inverse merge step: the real spectrum to the half-length one, alone
 // or fused with the edge-first rearrangement and the edge bins, reading the
 // spectrum from memory or forming it as the product of two spectra.
+#include <cmath>
+
 #include "fft/avx2/stages.h"
 #include "fft/scalar/split_pairs.h"
 
@@ -56,12 +58,29 @@ struct PackedProduct {
     KV_AVX2 double One(int64_t at) const { return Rounded(a[at] * b[at]); }
 };
 
+// [H, E] = [D w.im - T w.re, D w.re + T w.im] from dt = [D, T] and w per bin.
+// The fused form, [D, D] * [w.im, w.re] + [T, T] * [-w.re, w.im] with one
+// rounding for the sum, is the more accurate; the order-6 kernel's path
+// reproduces the two-product form bit for bit, so below 64 bins it stays.
+template <bool kFused>
+KV_AVX2 inline V MergeTerms(V dt, V w) {
+    if constexpr (kFused) {
+        const V signEven = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);  // negates real parts
+        return _mm256_fmadd_pd(_mm256_movedup_pd(dt), SwapReIm(w),
+                               _mm256_mul_pd(_mm256_permute_pd(dt, 0xF), _mm256_xor_pd(w, signEven)));
+    } else {
+        return _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)), _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));
+    }
+}
+
+inline constexpr int32_t kFusedMergeMin = 64;
+
 // Packed spectrum read through `src` to Z' in dst: the edge-first
 // rearrangement, the edge bins and the merge in one pass. Bins are read from
 // their packed places (bin k at 2k - 1); when the values are read from dst
 // itself, every one is loaded before a store can reach it: the low bins of the
 // next step are loaded ahead, and the edge and middle values before the loop.
-template <typename Values, typename Factors>
+template <bool kFused, typename Values, typename Factors>
 KV_AVX2 void RearrangeMerge(Values src, double* dst, int32_t M, Factors table) {
     const int64_t n = 2 * int64_t{M};
     const double r0 = src.One(0);
@@ -75,8 +94,7 @@ KV_AVX2 void RearrangeMerge(Values src, double* dst, int32_t M, Factors table) {
         const V w = table.Pair(k);
         const V dt = _mm256_addsub_pd(a, b);            // [D, T]
         const V su = _mm256_fmsubadd_pd(a, Ones(), b);  // [S, U]
-        const V he =
-            _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)), _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));  // [H, E]
+        const V he = MergeTerms<kFused>(dt, w);         // [H, E]
         aNext = src.Four(2 * (k + 2) - 1);
         Store(dst + 2 * k, _mm256_add_pd(su, he));
         Store(dst + 2 * (M - k - 1), SwapHalves(_mm256_xor_pd(_mm256_sub_pd(su, he), SignOdd())));
@@ -91,8 +109,8 @@ KV_AVX2 void RearrangeMerge(Values src, double* dst, int32_t M, Factors table) {
         double wr, wi;
         table.One(k, wr, wi);
         const double s = ar + br, d = ar - br, t = ai + bi, u = ai - bi;
-        const double h = wi * d - wr * t;
-        const double e = wr * d + wi * t;
+        const double h = kFused ? std::fma(d, wi, -(t * wr)) : wi * d - wr * t;
+        const double e = kFused ? std::fma(d, wr, t * wi) : wr * d + wi * t;
         dst[2 * k] = s + h;
         dst[2 * k + 1] = u + e;
         dst[2 * (M - k)] = s - h;
@@ -131,17 +149,21 @@ KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
 
 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table) {
     if (2 * int64_t{M} >= (int64_t{1} << 18)) {
-        RearrangeMerge(PackedValues{src}, dst, M, TwoLevelFactors<false>{table, table + 1024});
+        RearrangeMerge<true>(PackedValues{src}, dst, M, TwoLevelFactors<false>{table, table + 1024});
+    } else if (M >= kFusedMergeMin) {
+        RearrangeMerge<true>(PackedValues{src}, dst, M, DirectFactors{table});
     } else {
-        RearrangeMerge(PackedValues{src}, dst, M, DirectFactors{table});
+        RearrangeMerge<false>(PackedValues{src}, dst, M, DirectFactors{table});
     }
 }
 
 void InverseProductMerge(const double* a, const double* b, double* dst, int32_t M, const double* table) {
     if (2 * int64_t{M} >= (int64_t{1} << 18)) {
-        RearrangeMerge(PackedProduct{a, b}, dst, M, TwoLevelFactors<false>{table, table + 1024});
+        RearrangeMerge<true>(PackedProduct{a, b}, dst, M, TwoLevelFactors<false>{table, table + 1024});
+    } else if (M >= kFusedMergeMin) {
+        RearrangeMerge<true>(PackedProduct{a, b}, dst, M, DirectFactors{table});
     } else {
-        RearrangeMerge(PackedProduct{a, b}, dst, M, DirectFactors{table});
+        RearrangeMerge<false>(PackedProduct{a, b}, dst, M, DirectFactors{table});
     }
 }
 
