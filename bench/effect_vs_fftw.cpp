@@ -286,7 +286,7 @@ std::string EffectCopyName(int distance) { return "CopyBlock/effect/distance:" +
 double BlockPeriodNs(int rate) { return 1e9 * kBlock / rate; }
 
 void PrintProcessTable() {
-    std::printf("\nTarget 3: Process, one 1024-sample block (ratio = ours / FFTW; x real time at 48 kHz, one core)\n");
+    std::printf("\nProcess, one 1024-sample block (ratio = ours / FFTW; x real time at 48 kHz, one core)\n");
     std::printf("%5s | %11s %11s %6s | %12s %12s\n", "mics", "ours", "FFTW", "ratio", "ours x RT", "FFTW x RT");
     for (int mics : kMicCounts) {
         const Result* ours = Find(ProcessName(true, mics));
@@ -305,7 +305,7 @@ void PrintProcessTable() {
 
 void PrintDesignTable() {
     std::printf(
-        "\nTarget 4: DesignFilters at 500 microphones, one sweep step through the host "
+        "\nDesignFilters at 500 microphones, one sweep step through the host "
         "(share = time / (1024 / rate); FFTW peer with scalar sin/cos)\n");
     std::printf("%6s | %11s %11s %6s | %10s %10s\n", "rate", "ours", "FFTW", "ratio", "ours share", "FFTW share");
     for (int rate : kRates) {
