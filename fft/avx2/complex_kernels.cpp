@@ -137,6 +137,23 @@ KV_AVX2 void FirstPassInPlace(double* data, int64_t total, int32_t size, const d
     FirstPassWith<kInverse>(data, total, size, MakeFactors(table, size, (Log2(size) % 2) == 0));
 }
 
+// The twiddle triple of values k and k + 1 of a radix-4 stage (table
+// entries w0 and w1), split for Mul.
+struct TwiddleTriple {
+    Twiddle f1, f2, f3;
+};
+KV_AVX2 inline TwiddleTriple LoadTriple(const double* w0, const double* w1) {
+    return {Split(Load2(w0, w1)), Split(Load2(w0 + 2, w1 + 2)), Split(Load2(w0 + 4, w1 + 4))};
+}
+
+// The four outputs of a butterfly times the kernel's factor.
+KV_AVX2 inline void ScaleOutputs(V scale, V& o0, V& o1, V& o2, V& o3) {
+    o0 = _mm256_mul_pd(o0, scale);
+    o1 = _mm256_mul_pd(o1, scale);
+    o2 = _mm256_mul_pd(o2, scale);
+    o3 = _mm256_mul_pd(o3, scale);
+}
+
 // Radix-4 stage of span L over `total` values, with the table of kernels of length
 // `size`; vectorised over k, k + 1, twiddles loaded once per k pair. The scaled
 // form multiplies its outputs by `factor` (the last stage of a scaled kernel).
@@ -150,10 +167,7 @@ KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, c
     const int64_t stride = 6 * int64_t{size / L};
     for (int32_t k = 0; k < quarter; k += 2) {
         const double* w0 = table + stride * k;
-        const double* w1 = w0 + stride;
-        const Twiddle f1 = Split(Load2(w0, w1));
-        const Twiddle f2 = Split(Load2(w0 + 2, w1 + 2));
-        const Twiddle f3 = Split(Load2(w0 + 4, w1 + 4));
+        const auto [f1, f2, f3] = LoadTriple(w0, w0 + stride);
         for (int64_t g = 0; g < total; g += L) {
             double* q0 = data + 2 * (g + k);
             double* q1 = q0 + 2 * quarter;
@@ -163,12 +177,7 @@ KV_AVX2 void Radix4Stage(double* data, int64_t total, int32_t size, int32_t L, c
             V o0, o1, o2, o3;
             Butterfly4<kInverse>(Load(q0), Mul<kInverse>(Load(q1), f2), Mul<kInverse>(Load(q2), f1),
                                  Mul<kInverse>(Load(q3), f3), o0, o1, o2, o3);
-            if constexpr (kScaled) {
-                o0 = _mm256_mul_pd(o0, scale);
-                o1 = _mm256_mul_pd(o1, scale);
-                o2 = _mm256_mul_pd(o2, scale);
-                o3 = _mm256_mul_pd(o3, scale);
-            }
+            if constexpr (kScaled) ScaleOutputs(scale, o0, o1, o2, o3);
             if (upper != nullptr) {
                 Store(upper + 2 * k, o2);
                 Store(upper + 2 * (quarter + k), o3);
@@ -199,10 +208,7 @@ KV_AVX2 void Radix4StagePair(double* data, int64_t total, int32_t size, int32_t 
     const int64_t stride2 = stride1 / 4;
     for (int32_t c = 0; c < quarter; c += 2) {
         const double* w0 = table + stride1 * c;
-        const double* w1 = w0 + stride1;
-        const Twiddle f1 = Split(Load2(w0, w1));
-        const Twiddle f2 = Split(Load2(w0 + 2, w1 + 2));
-        const Twiddle f3 = Split(Load2(w0 + 4, w1 + 4));
+        const auto [f1, f2, f3] = LoadTriple(w0, w0 + stride1);
         for (int64_t g = 0; g < total; g += span) {
             double* base = data + 2 * (g + c);
             V x[16];
@@ -215,19 +221,11 @@ KV_AVX2 void Radix4StagePair(double* data, int64_t total, int32_t size, int32_t 
             for (int b = 0; b < 4; ++b) {
                 const int32_t k = c + quarter * b;
                 const double* v0 = table + stride2 * k;
-                const double* v1 = v0 + stride2;
-                const Twiddle e1 = Split(Load2(v0, v1));
-                const Twiddle e2 = Split(Load2(v0 + 2, v1 + 2));
-                const Twiddle e3 = Split(Load2(v0 + 4, v1 + 4));
+                const auto [e1, e2, e3] = LoadTriple(v0, v0 + stride2);
                 V o0, o1, o2, o3;
                 Butterfly4<kInverse>(x[b], Mul<kInverse>(x[4 + b], e2), Mul<kInverse>(x[8 + b], e1),
                                      Mul<kInverse>(x[12 + b], e3), o0, o1, o2, o3);
-                if constexpr (kScaled) {
-                    o0 = _mm256_mul_pd(o0, scale);
-                    o1 = _mm256_mul_pd(o1, scale);
-                    o2 = _mm256_mul_pd(o2, scale);
-                    o3 = _mm256_mul_pd(o3, scale);
-                }
+                if constexpr (kScaled) ScaleOutputs(scale, o0, o1, o2, o3);
                 if (upper != nullptr) {
                     Store(upper + 2 * k, o2);
                     Store(upper + 2 * (int64_t{L} + k), o3);
