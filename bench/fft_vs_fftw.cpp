@@ -297,6 +297,18 @@ struct ErrorEnergy {
     double RelativeRms() const { return static_cast<double>(std::sqrt(err / norm)); }
 };
 
+// One row of an accuracy table: ours, FFTW and their ratio, or FFTW alone
+// with our status when our transform refused.
+void PrintAccuracyRow(int order, FftStatus status, const ErrorEnergy& ours, const ErrorEnergy& fftw) {
+    const double fftwErr = fftw.RelativeRms();
+    if (status != FftOk) {
+        std::printf("%5d | %12s %12.3e %7s  (ours: status %d)\n", order, "-", fftwErr, "skip", status);
+        return;
+    }
+    const double oursErr = ours.RelativeRms();
+    std::printf("%5d | %12.3e %12.3e %7.2f\n", order, oursErr, fftwErr, oursErr / fftwErr);
+}
+
 template <typename GetBin>
 void AddError(const std::vector<std::complex<long double>>& ref, GetBin bin, ErrorEnergy* e) {
     for (size_t k = 0; k < ref.size(); ++k) {
@@ -353,13 +365,7 @@ void PrintAccuracy(const std::vector<int>& orders) {
         }
         fftw_destroy_plan(plan);
         if (spec != nullptr) RealFftFree(spec);
-        const double fftwErr = fftwError.RelativeRms();
-        if (status != FftOk) {
-            std::printf("%5d | %12s %12.3e %7s  (ours: status %d)\n", order, "-", fftwErr, "skip", status);
-            continue;
-        }
-        const double oursErr = oursError.RelativeRms();
-        std::printf("%5d | %12.3e %12.3e %7.2f\n", order, oursErr, fftwErr, oursErr / fftwErr);
+        PrintAccuracyRow(order, status, oursError, fftwError);
     }
 }
 
@@ -410,13 +416,7 @@ void PrintInverseAccuracy(const std::vector<int>& orders) {
         }
         fftw_destroy_plan(plan);
         if (spec != nullptr) RealFftFree(spec);
-        const double fftwErr = fftwError.RelativeRms();
-        if (status != FftOk) {
-            std::printf("%5d | %12s %12.3e %7s  (ours: status %d)\n", order, "-", fftwErr, "skip", status);
-            continue;
-        }
-        const double oursErr = oursError.RelativeRms();
-        std::printf("%5d | %12.3e %12.3e %7.2f\n", order, oursErr, fftwErr, oursErr / fftwErr);
+        PrintAccuracyRow(order, status, oursError, fftwError);
     }
 }
 
