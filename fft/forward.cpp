@@ -1,5 +1,6 @@
 // The forward real transform: N real values to the packed spectrum, through the
 // M = N/2 point complex transform of z[n] = x[2n] + i x[2n+1] and the split step.
+#include "fft/avx2/joined_kernels.h"
 #include "fft/avx2/stages.h"
 #include "fft/real_fft.h"
 #include "fft/scalar/packed_layout.h"
@@ -58,6 +59,12 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
     const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
     if (checked != FftOk) return checked;
     if (spec->order <= 6) return kf::SmallOrderForward(src, dst, spec);
+#if defined(__x86_64__)
+    if ((spec->order == 7 || spec->order == 8) && kf::UseAvx2()) {
+        kf::avx2::ForwardJoined(src, dst, spec);
+        return FftOk;
+    }
+#endif
     return RealFftForwardLarge(src, dst, spec, workBuffer);
 }
 
