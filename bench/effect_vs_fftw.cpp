@@ -21,7 +21,6 @@
 // reports; it never fails because of a ratio. KESTRIVOX_MODULE names another
 // module file to load.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -37,6 +35,7 @@
 
 #include "array/block_copy.h"
 #include "bench/bench_command_line.h"
+#include "bench/fastest_runs.h"
 #include "bench/fftw_array_peer.h"
 #include "host/module_library.h"
 #include "host/module_locator.h"
@@ -44,6 +43,8 @@
 
 namespace {
 
+using kestrivox::bench::FastestRun;
+using kestrivox::bench::FastestRunReporter;
 using kestrivox::bench::FftwArrayPeer;
 using kestrivox::host::ModuleLibrary;
 using kestrivox::host::ReferenceHost;
@@ -229,40 +230,6 @@ void BenchEffectCopy(benchmark::State& state, int distance) {
 
 // ---- results and tables -----------------------------------------------------------
 
-struct Result {
-    bool ok = false;
-    double ns = 0.0;
-    std::string error;
-};
-std::map<std::string, Result> g_results;
-
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, so a log file stays plain text.
-    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            // The fastest repetition: on a shared machine the least disturbed one.
-            Result& r = g_results[run.run_name.function_name];
-            if (run.error_occurred) {
-                r.error = run.error_message;
-                continue;
-            }
-            const double ns = run.GetAdjustedRealTime();  // every benchmark here reports nanoseconds
-            if (!r.ok || ns < r.ns) r.ns = ns;
-            r.ok = true;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-const Result* Find(const std::string& name) {
-    const auto it = g_results.find(name);
-    return it == g_results.end() || !it->second.ok ? nullptr : &it->second;
-}
-
 std::string FormatNs(double ns) {
     char buf[32];
     if (ns < 1e4)
@@ -285,12 +252,12 @@ std::string EffectCopyName(int distance) { return "CopyBlock/effect/distance:" +
 
 double BlockPeriodNs(int rate) { return 1e9 * kBlock / rate; }
 
-void PrintProcessTable() {
+void PrintProcessTable(const FastestRunReporter& runs) {
     std::printf("\nProcess, one 1024-sample block (ratio = ours / FFTW; x real time at 48 kHz, one core)\n");
     std::printf("%5s | %11s %11s %6s | %12s %12s\n", "mics", "ours", "FFTW", "ratio", "ours x RT", "FFTW x RT");
     for (int mics : kMicCounts) {
-        const Result* ours = Find(ProcessName(true, mics));
-        const Result* fftw = Find(ProcessName(false, mics));
+        const FastestRun* ours = runs.Finished(ProcessName(true, mics));
+        const FastestRun* fftw = runs.Finished(ProcessName(false, mics));
         if (ours == nullptr && fftw == nullptr) continue;
         const double period = BlockPeriodNs(48000);
         std::printf("%5d | %11s %11s ", mics, ours ? FormatNs(ours->ns).c_str() : "-",
@@ -303,14 +270,14 @@ void PrintProcessTable() {
     }
 }
 
-void PrintDesignTable() {
+void PrintDesignTable(const FastestRunReporter& runs) {
     std::printf(
         "\nDesignFilters at 500 microphones, one sweep step through the host "
         "(share = time / (1024 / rate); FFTW peer with scalar sin/cos)\n");
     std::printf("%6s | %11s %11s %6s | %10s %10s\n", "rate", "ours", "FFTW", "ratio", "ours share", "FFTW share");
     for (int rate : kRates) {
-        const Result* ours = Find(DesignName(true, rate));
-        const Result* fftw = Find(DesignName(false, rate));
+        const FastestRun* ours = runs.Finished(DesignName(true, rate));
+        const FastestRun* fftw = runs.Finished(DesignName(false, rate));
         if (ours == nullptr && fftw == nullptr) continue;
         const double period = BlockPeriodNs(rate);
         std::printf("%6d | %11s %11s ", rate, ours ? FormatNs(ours->ns).c_str() : "-",
@@ -326,13 +293,13 @@ void PrintDesignTable() {
 
 const std::vector<int> kCopyDistances = {0, 8, 16, 24, 32, 40, 48, 64, 256, 2048, 4096 - 16};
 
-void PrintCopyTable() {
+void PrintCopyTable(const FastestRunReporter& runs) {
     std::printf("\nCopies: one block (8 KiB), by (dst - src) mod 4096: memcpy, and the effect's copy of samples\n");
     std::printf("%8s | %11s %8s | %11s %8s\n", "distance", "memcpy", "vs 2048", "effect", "vs 2048");
-    const Result* reference = Find(CopyName(2048));
+    const FastestRun* reference = runs.Finished(CopyName(2048));
     for (int d : kCopyDistances) {
-        const Result* r = Find(CopyName(d));
-        const Result* e = Find(EffectCopyName(d));
+        const FastestRun* r = runs.Finished(CopyName(d));
+        const FastestRun* e = runs.Finished(EffectCopyName(d));
         if (r == nullptr && e == nullptr) continue;
         std::printf("%8d | %11s %7.2fx | %11s %7.2fx\n", d, r ? FormatNs(r->ns).c_str() : "-",
                     r && reference ? r->ns / reference->ns : 0.0, e ? FormatNs(e->ns).c_str() : "-",
@@ -406,14 +373,14 @@ int main(int argc, char** argv) {
     }
 
     std::printf("module: %s\n", ModulePath().c_str());
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FastestRunReporter runs;  // the fastest repetition of each case
+    benchmark::RunSpecifiedBenchmarks(&runs);
     g_effect.reset();
     g_peer.reset();
 
-    PrintProcessTable();
-    PrintDesignTable();
-    PrintCopyTable();
+    PrintProcessTable(runs);
+    PrintDesignTable(runs);
+    PrintCopyTable(runs);
     PrintAgreement();
     g_module.reset();
     benchmark::Shutdown();

@@ -19,26 +19,27 @@
 // decay into subnormals, which would.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_command_line.h"
+#include "bench/fastest_runs.h"
 #include "bench/ratio_svg.h"
 #include "fft/real_fft.h"
 #include "reference/long_double_fft.h"
 
 namespace {
 
+using kestrivox::bench::FastestRun;
+using kestrivox::bench::FastestRunReporter;
 using kestrivox::reference::LongDoubleInversePacked;
 using kestrivox::reference::LongDoubleRealSpectrum;
 
@@ -181,47 +182,13 @@ void BenchFftw(benchmark::State& state, CaseKey key) {
     }
 }
 
-// Per-call times collected from the runs, by benchmark name.
-struct Result {
-    bool ok = false;
-    double ns = 0.0;
-    std::string error;
-};
-
-std::map<std::string, Result> g_results;
-
 std::string BenchName(CaseKey key, Engine engine) {
     return std::string(Name(key.direction)) + "/" + Name(key.placement) + "/" + Name(engine) +
            "/order:" + std::to_string(key.order);
 }
 
-// Prints as the console reporter does and keeps each run's time per call.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, so a log file stays plain text.
-    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            // Each engine runs several turns per case; keep the fastest.
-            Result& r = g_results[run.run_name.function_name];
-            if (run.error_occurred) {
-                if (!r.ok) r.error = run.error_message;
-                continue;
-            }
-            const double ns = run.GetAdjustedRealTime();  // the unit is nanoseconds for every benchmark here
-            if (!r.ok || ns < r.ns) r.ns = ns;
-            r.ok = true;
-            r.error.clear();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-const Result* Find(CaseKey key, Engine engine) {
-    const auto it = g_results.find(BenchName(key, engine));
-    return it == g_results.end() ? nullptr : &it->second;
+const FastestRun* Find(const FastestRunReporter& runs, CaseKey key, Engine engine) {
+    return runs.Find(BenchName(key, engine));
 }
 
 std::string FormatNs(double ns) {
@@ -236,13 +203,14 @@ std::string FormatNs(double ns) {
 }
 
 // One table per direction: order, then ours, FFTW and ratio for each placement.
-void PrintTables(const std::vector<int>& orders, std::vector<kestrivox::bench::RatioSeries>* plot) {
+void PrintTables(const FastestRunReporter& runs, const std::vector<int>& orders,
+                 std::vector<kestrivox::bench::RatioSeries>* plot) {
     for (Direction d : {Direction::Forward, Direction::Inverse}) {
         bool anyInDirection = false;
         for (int order : orders) {
             for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
                 for (Engine e : {Engine::Ours, Engine::Fftw})
-                    anyInDirection = anyInDirection || Find({order, d, pl}, e);
+                    anyInDirection = anyInDirection || Find(runs, {order, d, pl}, e);
             }
         }
         if (!anyInDirection) continue;  // a --benchmark_filter left this direction out
@@ -259,19 +227,20 @@ void PrintTables(const std::vector<int>& orders, std::vector<kestrivox::bench::R
             // Rows that a --benchmark_filter left out entirely are not printed.
             bool anyRun = false;
             for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
-                for (Engine e : {Engine::Ours, Engine::Fftw}) anyRun = anyRun || Find({order, d, pl}, e) != nullptr;
+                for (Engine e : {Engine::Ours, Engine::Fftw})
+                    anyRun = anyRun || Find(runs, {order, d, pl}, e) != nullptr;
             }
             if (!anyRun) continue;
             std::printf("%5d |", order);
             for (Placement pl : {Placement::OutOfPlace, Placement::InPlace}) {
                 const CaseKey key{order, d, pl};
-                const Result* ours = Find(key, Engine::Ours);
-                const Result* fftw = Find(key, Engine::Fftw);
+                const FastestRun* ours = Find(runs, key, Engine::Ours);
+                const FastestRun* fftw = Find(runs, key, Engine::Fftw);
                 const bool bothOk = ours && fftw && ours->ok && fftw->ok;
                 if (!bothOk) {
                     std::printf(" %11s %11s %6s |", ours && ours->ok ? FormatNs(ours->ns).c_str() : "-",
                                 fftw && fftw->ok ? FormatNs(fftw->ns).c_str() : "-", "skip");
-                    for (const Result* r : {ours, fftw}) {
+                    for (const FastestRun* r : {ours, fftw}) {
                         if (r != nullptr && !r->ok) {
                             notes.push_back("order " + std::to_string(order) + ", " + Name(pl) + ": skipped (" +
                                             (r == ours ? "ours: " : "FFTW: ") + r->error + ")");
@@ -461,12 +430,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FastestRunReporter runs;  // each engine's fastest turn per case
+    benchmark::RunSpecifiedBenchmarks(&runs);
     g_current.reset();
 
     std::vector<kestrivox::bench::RatioSeries> plot;
-    PrintTables(orders, &plot);
+    PrintTables(runs, orders, &plot);
 
     std::vector<int> accuracyOrders = kQuickAccuracyOrders;
     if (!quick) {

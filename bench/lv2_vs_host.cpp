@@ -12,18 +12,17 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_command_line.h"
+#include "bench/fastest_runs.h"
 #include "host/module_library.h"
 #include "host/reference_host.h"
 #include "lv2/effect_panel.h"
@@ -134,22 +133,6 @@ void BenchHost(benchmark::State& state, int count) {
     }
 }
 
-std::map<std::string, double> g_fastest;
-
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double ns = run.GetAdjustedRealTime();
-            auto [it, fresh] = g_fastest.emplace(run.run_name.function_name, ns);
-            if (!fresh && ns < it->second) it->second = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 std::string Name(bool plugin, int count) {
     return std::string(plugin ? "Lv2Run" : "HostProcess") + "/mics:" + std::to_string(count);
 }
@@ -171,8 +154,8 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(Name(plugin, count).c_str(), plugin ? BenchPlugin : BenchHost, count);
             b->Unit(benchmark::kNanosecond)->Repetitions(quick ? 3 : 7)->MinTime(quick ? 0.01 : 0.1);
         }
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    kestrivox::bench::FastestRunReporter runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
 
     std::printf(
         "\nLV2 run(1024) against the module's Process in the reference host (ratio = LV2 / host; "
@@ -180,11 +163,11 @@ int main(int argc, char** argv) {
     std::printf("%5s | %11s %11s %6s | %10s %10s\n", "mics", "LV2 run", "host", "ratio", "LV2 x RT", "host x RT");
     const double period = 1e9 * kBlock / 48000.0;
     for (int count : kMicCounts) {
-        auto plugin = g_fastest.find(Name(true, count));
-        auto host = g_fastest.find(Name(false, count));
-        if (plugin == g_fastest.end() || host == g_fastest.end()) continue;
-        std::printf("%5d | %8.2f us %8.2f us %6.2f | %9.1fx %9.1fx\n", count, plugin->second / 1e3, host->second / 1e3,
-                    plugin->second / host->second, period / plugin->second, period / host->second);
+        const kestrivox::bench::FastestRun* plugin = runs.Finished(Name(true, count));
+        const kestrivox::bench::FastestRun* host = runs.Finished(Name(false, count));
+        if (plugin == nullptr || host == nullptr) continue;
+        std::printf("%5d | %8.2f us %8.2f us %6.2f | %9.1fx %9.1fx\n", count, plugin->ns / 1e3, host->ns / 1e3,
+                    plugin->ns / host->ns, period / plugin->ns, period / host->ns);
     }
     benchmark::Shutdown();
     return 0;

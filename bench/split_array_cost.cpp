@@ -13,19 +13,18 @@
 // reports; it never fails because of a ratio. KESTRIVOX_MODULE names another
 // module file to load.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_command_line.h"
+#include "bench/fastest_runs.h"
 #include "host/module_library.h"
 #include "host/split_array.h"
 #include "host/split_plan.h"
@@ -124,30 +123,15 @@ void BenchBlock(benchmark::State& state, const Case* c, bool split) {
 
 std::string Name(const Case& c, bool split) { return std::string("Block/") + c.name + (split ? "/split" : "/one"); }
 
-std::map<std::string, double> g_fastest;
-
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double ns = run.GetAdjustedRealTime();
-            auto it = g_fastest.find(run.run_name.function_name);
-            if (it == g_fastest.end() || ns < it->second) g_fastest[run.run_name.function_name] = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintTable() {
+void PrintTable(const kestrivox::bench::FastestRunReporter& runs) {
     std::printf(
         "\nSplit arrays: one 1024-sample block at 48 kHz (ratio = split / one instance of the same count, "
         "broadside)\n");
     std::printf("%-28s | %11s %11s %6s | %9s %9s %10s\n", "array", "split", "one inst.", "ratio", "instances", "x RT",
                 "memory");
     for (const Case& c : kCases) {
-        auto split = g_fastest.find(Name(c, true)), one = g_fastest.find(Name(c, false));
+        const kestrivox::bench::FastestRun* split = runs.Finished(Name(c, true));
+        const kestrivox::bench::FastestRun* one = runs.Finished(Name(c, false));
         ArrayGeometry g;
         g.mics = c.mics;
         g.spacing = c.spacing;
@@ -157,13 +141,13 @@ void PrintTable() {
         SplitPlan plan;
         std::string error;
         kestrivox::host::PlanArray(g, kestrivox::host::DefaultMemoryLimit(), plan, error);
-        if (split == g_fastest.end() || one == g_fastest.end()) {
+        if (split == nullptr || one == nullptr) {
             std::printf("%-28s | skipped\n", c.name);
             continue;
         }
-        std::printf("%-28s | %8.1f us %8.1f us %6.2f | %9d %8.1fx %10s\n", c.name, split->second / 1e3,
-                    one->second / 1e3, split->second / one->second, plan.instances,
-                    1e9 * kBlock / kRate / split->second, kestrivox::host::FormatBytes(plan.memoryBytes).c_str());
+        std::printf("%-28s | %8.1f us %8.1f us %6.2f | %9d %8.1fx %10s\n", c.name, split->ns / 1e3, one->ns / 1e3,
+                    split->ns / one->ns, plan.instances, 1e9 * kBlock / kRate / split->ns,
+                    kestrivox::host::FormatBytes(plan.memoryBytes).c_str());
     }
 }
 
@@ -188,10 +172,10 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("module: %s\n", ModulePath().c_str());
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    kestrivox::bench::FastestRunReporter runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     g_engine.reset();
-    PrintTable();
+    PrintTable(runs);
     benchmark::Shutdown();
     return 0;
 }
