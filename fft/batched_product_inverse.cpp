@@ -23,6 +23,23 @@ double* Aligned64(double* p) {
     return reinterpret_cast<double*>((at + 63) & ~std::uintptr_t{63});
 }
 
+// Calls run(in, out) for each group of four from the first: in[lane] and
+// out[lane] are the callers' inputs and places; lanes past `count` repeat the
+// last input and write the padding block.
+template <typename Run>
+void ForEachGroupOfFour(const double* const* inputs, double* const* places, int32_t count, double* padding, Run run) {
+    for (int32_t first = 0; first < count; first += 4) {
+        const double* in[4];
+        double* out[4];
+        for (int32_t lane = 0; lane < 4; ++lane) {
+            const bool real = first + lane < count;
+            in[lane] = inputs[real ? first + lane : count - 1];
+            out[lane] = real ? places[first + lane] : padding;
+        }
+        run(in, out);
+    }
+}
+
 }  // namespace
 #endif
 
@@ -47,16 +64,9 @@ extern "C" FftStatus RealFftProductInverseUpperHalves(const double* const* filte
         double* batch = Aligned64(scratch);
         double* padding = batch + BatchedWorkDoubles(spec->order);
         const double scale = spec->scaleInverse == 1 ? spec->scale : 1.0;
-        for (int32_t first = 0; first < count; first += 4) {
-            const double* a[4];
-            double* upper[4];
-            for (int32_t lane = 0; lane < 4; ++lane) {
-                const bool real = first + lane < count;
-                a[lane] = filters[real ? first + lane : count - 1];
-                upper[lane] = real ? uppers[first + lane] : padding;
-            }
+        ForEachGroupOfFour(filters, uppers, count, padding, [&](const double* const a[4], double* const upper[4]) {
             avx2::ProductInverseUpperHalves4(a, spectrum, upper, spec, scale, batch);
-        }
+        });
         return FftOk;
     }
 #endif
@@ -83,16 +93,9 @@ extern "C" FftStatus RealFftInverseMany(const double* const* src, double* const*
         double* batch = Aligned64(scratch);
         double* padding = batch + BatchedWorkDoubles(spec->order);
         const double scale = spec->scaleInverse == 1 ? spec->scale : 1.0;
-        for (int32_t first = 0; first < count; first += 4) {
-            const double* in[4];
-            double* out[4];
-            for (int32_t lane = 0; lane < 4; ++lane) {
-                const bool real = first + lane < count;
-                in[lane] = src[real ? first + lane : count - 1];
-                out[lane] = real ? dst[first + lane] : padding;
-            }
+        ForEachGroupOfFour(src, dst, count, padding, [&](const double* const in[4], double* const out[4]) {
             avx2::InverseWhole4(in, out, spec, scale, batch);
-        }
+        });
         return FftOk;
     }
 #endif
