@@ -1,9 +1,9 @@
-// Internal: the inverse transforms of four products of packed spectra at once,
-// one transform per lane of a vector register. Each lane runs the scalar
-// algorithm of RealFftInverse (product, merge, bit reversal, radix-4 stages,
-// scaling) on its own microphone, so no butterfly shuffles values between
-// lanes; only the loads of the four filters and the stores of the four kept
-// halves transpose 4 x 4 blocks.
+// Internal: the inverse transforms of four (AVX2) or eight (AVX-512) products
+// of packed spectra at once, one transform per lane of a vector register.
+// Each lane runs the scalar algorithm of RealFftInverse (product, merge, bit
+// reversal, radix-4 stages, scaling) on its own microphone, so no butterfly
+// shuffles values between lanes; only the loads of the filters and the stores
+// of the kept halves transpose 4 x 4 blocks. Both widths give the same bits.
 #ifndef KESTRIVOX_FFT_BATCHED_INVERSE_H
 #define KESTRIVOX_FFT_BATCHED_INVERSE_H
 
@@ -13,13 +13,13 @@
 
 namespace kestrivox::fft {
 
-// Orders the four-lane inverse supports: M = N/2 a power of 4 from 64 up, so
+// Orders the batched inverse supports: M = N/2 a power of 4 from 64 up, so
 // every stage is radix 4 (orders 7, 9 and 11).
 bool BatchedInverseSupports(int32_t order);
 
-// Doubles of lane-interleaved work area a batch uses: 4 lanes x N. The
+// Doubles of lane-interleaved work area a batch uses: up to 8 lanes x N. The
 // public entries' scratch adds N doubles for the outputs of padding lanes.
-inline int64_t BatchedWorkDoubles(int32_t order) { return int64_t{4} << order; }
+inline int64_t BatchedWorkDoubles(int32_t order) { return int64_t{8} << order; }
 
 namespace avx2 {
 // For lane j < 4: upper[j] (N/2 doubles) = values N/2 .. N - 1 of the inverse
@@ -38,6 +38,15 @@ void InverseWhole4(const double* const src[4], double* const dst[4], const RealF
                    double* batch);
 
 }  // namespace avx2
+
+namespace avx512 {
+// As the four-lane forms above, for lanes j < 8. Call only where UseAvx512()
+// and BatchedInverseSupports(spec->order).
+void ProductInverseUpperHalves8(const double* const a[8], const double* b, double* const upper[8],
+                                const RealFftSpec* spec, double scale, double* batch);
+void InverseWhole8(const double* const src[8], double* const dst[8], const RealFftSpec* spec, double scale,
+                   double* batch);
+}  // namespace avx512
 
 }  // namespace kestrivox::fft
 

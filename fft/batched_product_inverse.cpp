@@ -1,7 +1,8 @@
 // Many inverse transforms at once: the kept halves of block convolutions
 // against one input spectrum, and whole inverse transforms. Groups of four go
-// through the four-lane inverse where it applies, the last group padded with
-// copies of its last input; elsewhere one transform at a time.
+// through the four-lane inverse where it applies (groups of eight through the
+// eight-lane one with AVX-512), the last group padded with copies of its last
+// input; elsewhere one transform at a time.
 #include <cstdint>
 
 #include "fft/batched_inverse.h"
@@ -23,20 +24,24 @@ double* Aligned64(double* p) {
     return reinterpret_cast<double*>((at + 63) & ~std::uintptr_t{63});
 }
 
-// Calls run(in, out) for each group of four from the first: in[lane] and
+// Calls run(lanes, in, out) for each group from the first: eight lanes while
+// more than four transforms remain (where `eight`), else four. in[lane] and
 // out[lane] are the callers' inputs and places; lanes past `count` repeat the
 // last input and write the padding block.
 template <typename Run>
-void ForEachGroupOfFour(const double* const* inputs, double* const* places, int32_t count, double* padding, Run run) {
-    for (int32_t first = 0; first < count; first += 4) {
-        const double* in[4];
-        double* out[4];
-        for (int32_t lane = 0; lane < 4; ++lane) {
+void ForEachGroup(const double* const* inputs, double* const* places, int32_t count, double* padding, bool eight,
+                  Run run) {
+    for (int32_t first = 0; first < count;) {
+        const int32_t lanes = eight && count - first > 4 ? 8 : 4;
+        const double* in[8];
+        double* out[8];
+        for (int32_t lane = 0; lane < lanes; ++lane) {
             const bool real = first + lane < count;
             in[lane] = inputs[real ? first + lane : count - 1];
             out[lane] = real ? places[first + lane] : padding;
         }
-        run(in, out);
+        run(lanes, in, out);
+        first += lanes;
     }
 }
 
@@ -64,9 +69,14 @@ extern "C" FftStatus RealFftProductInverseUpperHalves(const double* const* filte
         double* batch = Aligned64(scratch);
         double* padding = batch + BatchedWorkDoubles(spec->order);
         const double scale = spec->scaleInverse == 1 ? spec->scale : 1.0;
-        ForEachGroupOfFour(filters, uppers, count, padding, [&](const double* const a[4], double* const upper[4]) {
-            avx2::ProductInverseUpperHalves4(a, spectrum, upper, spec, scale, batch);
-        });
+        ForEachGroup(filters, uppers, count, padding, UseAvx512(),
+                     [&](int32_t lanes, const double* const a[8], double* const upper[8]) {
+                         if (lanes == 8) {
+                             avx512::ProductInverseUpperHalves8(a, spectrum, upper, spec, scale, batch);
+                         } else {
+                             avx2::ProductInverseUpperHalves4(a, spectrum, upper, spec, scale, batch);
+                         }
+                     });
         return FftOk;
     }
 #endif
@@ -93,9 +103,14 @@ extern "C" FftStatus RealFftInverseMany(const double* const* src, double* const*
         double* batch = Aligned64(scratch);
         double* padding = batch + BatchedWorkDoubles(spec->order);
         const double scale = spec->scaleInverse == 1 ? spec->scale : 1.0;
-        ForEachGroupOfFour(src, dst, count, padding, [&](const double* const in[4], double* const out[4]) {
-            avx2::InverseWhole4(in, out, spec, scale, batch);
-        });
+        ForEachGroup(src, dst, count, padding, UseAvx512(),
+                     [&](int32_t lanes, const double* const in[8], double* const out[8]) {
+                         if (lanes == 8) {
+                             avx512::InverseWhole8(in, out, spec, scale, batch);
+                         } else {
+                             avx2::InverseWhole4(in, out, spec, scale, batch);
+                         }
+                     });
         return FftOk;
     }
 #endif

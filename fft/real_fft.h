@@ -239,9 +239,10 @@ FftStatus RealFftProductInverseUpperHalf(const double* a, const double* b, doubl
  * transform of filters[i] x spectrum (packed, N doubles each), with the
  * spec's inverse scaling: what MulPackedSpectra, RealFftInverseInPlace and a
  * copy of the upper half give, within rounding. On x86-64 with AVX2 and FMA,
- * at orders 7, 9 and 11, four filters run at once, one per vector lane (the
- * last group padded), so every output rounds the same whatever `count` is;
- * elsewhere the filters run one at a time.
+ * at orders 7, 9 and 11, four filters run at once, one per vector lane
+ * (eight with AVX-512, the same bits; the last group padded), so every output
+ * rounds the same whatever `count` is; elsewhere the filters run one at a
+ * time.
  * scratch: REAL_FFT_BATCH_SCRATCH_DOUBLES(order) doubles, any alignment, apart
  * from every other argument; uppers must not overlap one another or any input.
  * Checks: spec null -> FftErrNullPtr; tag != 9 -> FftErrSpec; a null array,
@@ -249,7 +250,7 @@ FftStatus RealFftProductInverseUpperHalf(const double* a, const double* b, doubl
  * 0 -> FftErrSize. Nothing is written when a check fails.
  * [no allocation up to order 12 or with a work buffer; any thread]
  */
-#define REAL_FFT_BATCH_SCRATCH_DOUBLES(order) ((int64_t)5 * ((int64_t)1 << (order)) + 8)
+#define REAL_FFT_BATCH_SCRATCH_DOUBLES(order) ((int64_t)9 * ((int64_t)1 << (order)) + 8)
 FftStatus RealFftProductInverseUpperHalves(const double* const* filters, const double* spectrum, double* const* uppers,
                                            int32_t count, const RealFftSpec* spec, void* workBuffer, double* scratch);
 

@@ -2,7 +2,8 @@
 // convolutions at once: within rounding of one filter at a time
 // (RealFftProductInverseUpperHalf) at every order, scaling and count, lanes
 // that never mix, the same bits for a microphone whatever the count, the
-// checks, and no heap calls; and RealFftInverseMany, whole inverse transforms
+// checks, and no heap calls; the eight-lane kernel against the four-lane one;
+// and RealFftInverseMany, whole inverse transforms
 // four at a time, against RealFftInverse.
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "fft/batched_inverse.h"
 #include "fft/real_fft.h"
+#include "fft/simd_dispatch.h"
 #include "tests/fft/fft_test_util.h"
 
 namespace kestrivox::fft::test {
@@ -160,6 +163,53 @@ TEST(RealFftProductInverseUpperHalves, LanesNeverMix) {
         }
     }
 }
+
+#if defined(__x86_64__)
+// The eight-lane kernel (AVX-512) runs the four-lane one's operations lane by
+// lane: the same bits for every lane, in both forms, at every order it takes.
+TEST(BatchedInverseWidths, EightLanesGiveTheFourLanesBits) {
+    if (!UseAvx512()) GTEST_SKIP() << "no AVX-512 here (or KESTRIVOX_FFT_NO_AVX512 is set)";
+    for (int32_t order : {7, 9, 11}) {
+        for (int32_t flag : kFlags) {
+            SpecHolder spec(order, flag);
+            const double scale = spec.get()->scaleInverse == 1 ? spec.get()->scale : 1.0;
+            Batch batch(order, 8);
+            batch.filters[3][7] = NAN;  // a spoiled lane stays in its lane at both widths
+            const size_t n = static_cast<size_t>(batch.n);
+            std::vector<double> work(static_cast<size_t>(BatchedWorkDoubles(order)) + 8);
+            double* area = work.data() + (8 - reinterpret_cast<std::uintptr_t>(work.data()) / 8 % 8) % 8;
+            std::vector<std::vector<double>> four(8, std::vector<double>(n)), eight(8, std::vector<double>(n));
+            const double* a[8];
+            double *fourOut[8], *eightOut[8];
+            for (int32_t j = 0; j < 8; ++j) {
+                a[j] = batch.filterPtrs[static_cast<size_t>(j)];
+                fourOut[j] = four[static_cast<size_t>(j)].data();
+                eightOut[j] = eight[static_cast<size_t>(j)].data();
+            }
+            for (bool whole : {false, true}) {
+                if (whole) {
+                    avx2::InverseWhole4(a, fourOut, spec.get(), scale, area);
+                    avx2::InverseWhole4(a + 4, fourOut + 4, spec.get(), scale, area);
+                    avx512::InverseWhole8(a, eightOut, spec.get(), scale, area);
+                } else {
+                    avx2::ProductInverseUpperHalves4(a, batch.spectrum.data(), fourOut, spec.get(), scale, area);
+                    avx2::ProductInverseUpperHalves4(a + 4, batch.spectrum.data(), fourOut + 4, spec.get(), scale,
+                                                     area);
+                    avx512::ProductInverseUpperHalves8(a, batch.spectrum.data(), eightOut, spec.get(), scale, area);
+                }
+                const size_t written = whole ? n : n / 2;
+                for (int32_t j = 0; j < 8; ++j) {
+                    EXPECT_EQ(std::memcmp(four[static_cast<size_t>(j)].data(), eight[static_cast<size_t>(j)].data(),
+                                          sizeof(double) * written),
+                              0)
+                        << "order " << order << ", " << FlagName(flag) << (whole ? ", whole" : ", upper halves")
+                        << ", lane " << j;
+                }
+            }
+        }
+    }
+}
+#endif
 
 TEST(RealFftProductInverseUpperHalves, ChecksAndStatusesWriteNothing) {
     SpecHolder spec(11, InverseByN);
