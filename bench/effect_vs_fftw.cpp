@@ -37,6 +37,7 @@
 #include "bench/bench_command_line.h"
 #include "bench/fastest_runs.h"
 #include "bench/fftw_array_peer.h"
+#include "bench/format_time.h"
 #include "host/module_library.h"
 #include "host/module_locator.h"
 #include "host/reference_host.h"
@@ -46,6 +47,7 @@ namespace {
 using kestrivox::bench::FastestRun;
 using kestrivox::bench::FastestRunReporter;
 using kestrivox::bench::FftwArrayPeer;
+using kestrivox::bench::FormatNs;
 using kestrivox::host::ModuleLibrary;
 using kestrivox::host::ReferenceHost;
 
@@ -229,17 +231,6 @@ void BenchEffectCopy(benchmark::State& state, int distance) {
 }
 
 // ---- results and tables -----------------------------------------------------------
-
-std::string FormatNs(double ns) {
-    char buf[32];
-    if (ns < 1e4)
-        std::snprintf(buf, sizeof buf, "%.1f ns", ns);
-    else if (ns < 1e7)
-        std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
-    else
-        std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
-    return buf;
-}
 
 std::string ProcessName(bool ours, int mics) {
     return std::string("Process/") + (ours ? "Ours" : "FFTW") + "/mics:" + std::to_string(mics);

@@ -32,6 +32,7 @@
 
 #include "bench/bench_command_line.h"
 #include "bench/fastest_runs.h"
+#include "bench/format_time.h"
 #include "bench/ratio_svg.h"
 #include "fft/real_fft.h"
 #include "reference/long_double_fft.h"
@@ -40,6 +41,7 @@ namespace {
 
 using kestrivox::bench::FastestRun;
 using kestrivox::bench::FastestRunReporter;
+using kestrivox::bench::FormatNs;
 using kestrivox::reference::LongDoubleInversePacked;
 using kestrivox::reference::LongDoubleRealSpectrum;
 
@@ -189,17 +191,6 @@ std::string BenchName(CaseKey key, Engine engine) {
 
 const FastestRun* Find(const FastestRunReporter& runs, CaseKey key, Engine engine) {
     return runs.Find(BenchName(key, engine));
-}
-
-std::string FormatNs(double ns) {
-    char buf[32];
-    if (ns < 1e4)
-        std::snprintf(buf, sizeof buf, "%.1f ns", ns);
-    else if (ns < 1e7)
-        std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
-    else
-        std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
-    return buf;
 }
 
 // One table per direction: order, then ours, FFTW and ratio for each placement.
