@@ -43,9 +43,9 @@ void TransformCompletedBlock(const BlockConvolution& work);
 // back and keep values 1024 to 2047, which equal the linear convolution of the
 // block with the 1024-tap filter, in uppers[mic] (1024 doubles each: the
 // microphones' blocks or any other place; they must not overlap the work
-// buffers). With a batch scratch the microphones go four at a time through one
-// vector inverse (the same values within rounding). Transform statuses are
-// ignored. [audio path: no allocation]
+// buffers). With a batch scratch the microphones go four or eight at a time
+// through one vector inverse (the same values within rounding). Transform
+// statuses are ignored. [audio path: no allocation]
 void ConvolveTransformedBlock(const BlockConvolution& work, double* const* uppers);
 
 // Both in turn, into the microphones' blocks.
