@@ -116,7 +116,7 @@ public:
     // spectrum, batch work area), apart from the audio path's buffers so a
     // design never disturbs a block being convolved.
     alignas(64) double designScratch[array::BatchedDesignScratchDoubles];
-    // The block convolution's work area for four microphones at a time.
+    // The block convolution's work area for four or eight microphones at a time.
     alignas(64) double batchScratch[REAL_FFT_BATCH_SCRATCH_DOUBLES(11)];
     double** micFilters;  // micCount packed filter spectra of 2048 doubles
     double** micBlocks;   // micCount output blocks of 1024 doubles
