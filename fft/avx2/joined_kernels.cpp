@@ -32,7 +32,7 @@ KV_AVX2 inline V TwiddlePair(const double* radix4, int32_t k, int32_t r) {
 }
 
 // -i w = (w.im, -w.re)
-KV_AVX2 inline V MinusI(V w) { return _mm256_xor_pd(SwapReIm(w), _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
+KV_AVX2 inline V MinusI(V w) { return _mm256_xor_pd(SwapReIm(w), SignOdd()); }
 
 // One output pair, times `scale` (1/N or 1/sqrt N) when the transform is
 // scaled: a pass of its own as at the larger orders, so 1/N gives exact
