@@ -37,6 +37,12 @@ namespace {
             if (scaled) kf::ScaleDoubles(spec->scale, dst, static_cast<int32_t>(n));
         }
     } else if (kf::LevelSplit(m) == 0) {
+        if (kf::UseAvx2()) {
+            // Order 12: the join rides on the split's pass.
+            kf::ForwardTwoBlockLeaves(spec, dst, firstPassDone);
+            kf::avx2::ForwardJoinSplitRotate(dst, spec->radix2Combine, spec->forwardSplit);
+            return FftOk;
+        }
         kf::ForwardTwoBlock(spec, dst, firstPassDone);
     } else {
         kf::ForwardLevelCombine(spec, dst, m, 0, work.Get(), firstPassDone);

@@ -77,13 +77,18 @@ bool Scaled(const RealFftSpec* spec) {
     return (kInverse ? spec->scaleInverse : spec->scaleForward) == 1;
 }
 
+// Second block first, then the first, each scaled right after its kernel.
 template <bool kInverse>
-void TwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) {
-    // Second block first, then the first, each scaled right after its kernel.
+void TwoLeaves(const RealFftSpec* spec, double* data, bool firstPassDone) {
     for (int32_t b = 1; b >= 0; --b) {
         double* blockData = data + 2 * kLeafLength * b;
         LeafKernel<kInverse>(spec, blockData, kLeafLength, firstPassDone);
     }
+}
+
+template <bool kInverse>
+void TwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) {
+    TwoLeaves<kInverse>(spec, data, firstPassDone);
     if (UseAvx2()) {
         avx2::Radix2Combine(data, kLeafLength, spec->radix2Combine, kInverse);
     } else {
@@ -175,6 +180,10 @@ void ForwardTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) 
 
 void InverseTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone) {
     TwoBlock<true>(spec, data, firstPassDone);
+}
+
+void ForwardTwoBlockLeaves(const RealFftSpec* spec, double* data, bool firstPassDone) {
+    TwoLeaves<false>(spec, data, firstPassDone);
 }
 
 void ForwardLevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t depth, double* work,

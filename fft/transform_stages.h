@@ -38,6 +38,8 @@ void InverseRadix2Combine(double* data, int32_t total, int32_t block, const doub
 // firstPassDone: the leaves' first pass already ran, fused with the permutation.
 void ForwardTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone = false);
 void InverseTwoBlock(const RealFftSpec* spec, double* data, bool firstPassDone = false);
+// The forward form's two kernels alone, for a caller that fuses the join with the pass after it.
+void ForwardTwoBlockLeaves(const RealFftSpec* spec, double* data, bool firstPassDone = false);
 
 // One level of the row/column decomposition of a 2^m-point complex transform of
 // bit-reversed input, at depth `depth`; work: 64-byte aligned, 64 L bytes.

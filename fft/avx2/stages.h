@@ -34,6 +34,9 @@ void InverseMerge(double* data, int32_t M, const double* table);
 // the edge bins, split and rotation into the packed layout, in place.
 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table);
 void ForwardSplitRotate(double* data, int32_t M, const double* table);
+// M = 2048 only: the radix-2 join of the two transformed 1024-value blocks
+// (join: the radix-2 join table) fused with the edge bins, split and rotation.
+void ForwardJoinSplitRotate(double* data, const double* join, const double* split);
 void Scale(double factor, double* data, int32_t count);
 // data[i + 1] = data[i] for i = count - 1 down to 0.
 void ShiftUpOne(double* data, int64_t count);
