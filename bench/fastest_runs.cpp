@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "bench/fastest_sample.h"
+
 namespace kestrivox::bench {
 
 FastestRunReporter::FastestRunReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
@@ -16,7 +18,9 @@ void FastestRunReporter::ReportRuns(const std::vector<Run>& runs) {
             if (!r.ok) r.error = run.error_message;
             continue;
         }
-        const double ns = run.GetAdjustedRealTime();
+        // A sampled benchmark's fastest sample, else the run's mean per iteration.
+        const auto sample = run.counters.find(kFastestSampleCounter);
+        const double ns = sample != run.counters.end() ? sample->second.value : run.GetAdjustedRealTime();
         if (!r.ok || ns < r.ns) r.ns = ns;
         r.ok = true;
         r.error.clear();

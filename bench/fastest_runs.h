@@ -1,8 +1,9 @@
 // The fastest run of every benchmark: Google Benchmark's console output
 // (colours only on a terminal, so a log file stays plain text), and per
-// benchmark name the time per iteration of its fastest run. On a shared
-// machine a benchmark runs several turns or repetitions and the fastest is
-// the one least disturbed by other load.
+// benchmark name the time per iteration of its fastest run (for a benchmark
+// run by RunSampled, the fastest sample of all its runs). On a shared machine
+// a benchmark runs several turns or repetitions and the fastest is the one
+// least disturbed by other load.
 #ifndef KESTRIVOX_BENCH_FASTEST_RUNS_H
 #define KESTRIVOX_BENCH_FASTEST_RUNS_H
 
@@ -16,7 +17,7 @@ namespace kestrivox::bench {
 
 struct FastestRun {
     bool ok = false;    // at least one run finished
-    double ns = 0.0;    // the fastest one's time per iteration (every benchmark here reports nanoseconds)
+    double ns = 0.0;    // the fastest one's time per iteration, in nanoseconds
     std::string error;  // why a run failed, while none has finished
 };
 

@@ -6,9 +6,9 @@
 //   fft_vs_fftw [--quick] [--svg=FILE] [Google Benchmark flags]
 //
 // Each engine runs 5 turns of at least 0.1 s per case, alternating with the
-// other's, and the tables keep its fastest turn. --quick (or
-// KESTRIVOX_BENCH_QUICK=1): a few orders, 3 turns of 10 ms, for CI. The
-// program reports; it never fails because of a ratio.
+// other's, timed in samples of a few microseconds; the tables keep its fastest
+// sample. --quick (or KESTRIVOX_BENCH_QUICK=1): a few orders, 3 turns of 10 ms,
+// for CI. The program reports; it never fails because of a ratio.
 //
 // Both engines run unscaled (our NoScaling spec; FFTW never scales) on the
 // same 64-byte-aligned buffers of N + 2 doubles (FFTW's in-place layout needs
@@ -32,6 +32,7 @@
 
 #include "bench/bench_command_line.h"
 #include "bench/fastest_runs.h"
+#include "bench/fastest_sample.h"
 #include "bench/format_time.h"
 #include "bench/ratio_svg.h"
 #include "fft/real_fft.h"
@@ -165,10 +166,7 @@ void BenchOurs(benchmark::State& state, CaseKey key) {
         state.SkipWithError(("transform status " + std::to_string(status)).c_str());
         return;
     }
-    for (auto _ : state) {
-        r.RunOurs();
-        benchmark::ClobberMemory();
-    }
+    kestrivox::bench::RunSampled(state, [&r] { r.RunOurs(); });
 }
 
 void BenchFftw(benchmark::State& state, CaseKey key) {
@@ -178,10 +176,7 @@ void BenchFftw(benchmark::State& state, CaseKey key) {
         return;
     }
     r.Refill();
-    for (auto _ : state) {
-        r.RunFftw();
-        benchmark::ClobberMemory();
-    }
+    kestrivox::bench::RunSampled(state, [&r] { r.RunFftw(); });
 }
 
 std::string BenchName(CaseKey key, Engine engine) {
@@ -405,9 +400,9 @@ int main(int argc, char** argv) {
             for (int order : orders) {
                 const CaseKey key{order, d, p};
                 // Ours and FFTW take turns several times on the same case (so its
-                // plan is made once), and the tables keep each one's fastest turn: on
-                // a shared machine a burst of load then falls on one turn, not on
-                // one engine's only figure.
+                // plan is made once), and the tables keep each one's fastest sample:
+                // on a shared machine a long burst of load then falls on one turn,
+                // not on one engine's only figure.
                 for (int turn = 0; turn < turns; ++turn) {
                     for (Engine e : {Engine::Ours, Engine::Fftw}) {
                         const std::string name = BenchName(key, e);
@@ -421,7 +416,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    FastestRunReporter runs;  // each engine's fastest turn per case
+    FastestRunReporter runs;  // each engine's fastest sample per case
     benchmark::RunSpecifiedBenchmarks(&runs);
     g_current.reset();
 
