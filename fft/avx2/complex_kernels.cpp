@@ -7,11 +7,62 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #include "fft/avx2/complex_pairs.h"
+#include "fft/avx2/kernel_pass_builds.h"
 #include "fft/avx2/reversed_counter.h"
+#include "fft/simd_dispatch.h"
 
 namespace kestrivox::fft::avx2 {
 
+namespace vex {
 #include "fft/avx2/complex_kernel_passes.inc"
+}  // namespace vex
+
+namespace {
+
+// Kernels from this length run the evex build where the CPU has it (measured:
+// 2-6 % faster from 256, level or slower below, where its choice costs a call).
+constexpr int32_t kEvexMin = 256;
+
+bool Evex(int32_t length) {
+#if defined(__x86_64__)
+    return length >= kEvexMin && UseAvx512();
+#else
+    (void)length;
+    return false;
+#endif
+}
+
+}  // namespace
+
+void ComplexKernel(double* data, int32_t M, const double* table, bool inverse) {
+    Evex(M) ? evex::ComplexKernel(data, M, table, inverse) : vex::ComplexKernel(data, M, table, inverse);
+}
+
+void ComplexKernelBatch(double* data, int32_t M, int32_t count, const double* table, bool inverse) {
+    Evex(M) ? evex::ComplexKernelBatch(data, M, count, table, inverse)
+            : vex::ComplexKernelBatch(data, M, count, table, inverse);
+}
+
+void PermuteAndFirstPass(const double* src, double* dst, int32_t M, int32_t leaf, const double* leafTable,
+                         bool inverse) {
+    Evex(M) ? evex::PermuteAndFirstPass(src, dst, M, leaf, leafTable, inverse)
+            : vex::PermuteAndFirstPass(src, dst, M, leaf, leafTable, inverse);
+}
+
+void BlockedPermuteAndFirstPass(const double* src, double* dst, int32_t m, int32_t leaf, const double* leafTable,
+                                bool inverse) {
+    Evex(int32_t{1} << m) ? evex::BlockedPermuteAndFirstPass(src, dst, m, leaf, leafTable, inverse)
+                          : vex::BlockedPermuteAndFirstPass(src, dst, m, leaf, leafTable, inverse);
+}
+
+void LaterStages(double* data, int32_t M, const double* table, bool inverse, double factor) {
+    Evex(M) ? evex::LaterStages(data, M, table, inverse, factor) : vex::LaterStages(data, M, table, inverse, factor);
+}
+
+void LaterStagesUpperHalf(double* data, int32_t M, const double* table, bool inverse, double factor, double* upper) {
+    Evex(M) ? evex::LaterStagesUpperHalf(data, M, table, inverse, factor, upper)
+            : vex::LaterStagesUpperHalf(data, M, table, inverse, factor, upper);
+}
 
 KV_AVX2 void Scale(double factor, double* data, int32_t count) {
     const V f = _mm256_set1_pd(factor);

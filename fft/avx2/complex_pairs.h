@@ -6,7 +6,11 @@
 
 #include <immintrin.h>
 
+// A translation unit may define it first, to build the same code for a target
+// that includes AVX2 and FMA (avx512/complex_kernels_evex.cpp).
+#ifndef KV_AVX2
 #define KV_AVX2 __attribute__((target("avx2,fma")))
+#endif
 
 namespace kestrivox::fft::avx2 {
 namespace {
