@@ -15,7 +15,8 @@
 //   effect_vs_fftw [--quick] [Google Benchmark flags]
 //
 // Each benchmark runs 7 repetitions of at least 0.1 s, interleaved at random
-// with the others; the tables take the fastest repetition of each. --quick (or
+// with the others, timed in samples of a few microseconds (one call from 4 us
+// up); the tables take the fastest sample of each. --quick (or
 // KESTRIVOX_BENCH_QUICK=1): 3 repetitions of 10 ms, for CI. --benchmark_repetitions
 // and --benchmark_min_time override these. The program
 // reports; it never fails because of a ratio. KESTRIVOX_MODULE names another
@@ -36,6 +37,7 @@
 #include "array/block_copy.h"
 #include "bench/bench_command_line.h"
 #include "bench/fastest_runs.h"
+#include "bench/fastest_sample.h"
 #include "bench/fftw_array_peer.h"
 #include "bench/format_time.h"
 #include "host/module_library.h"
@@ -48,6 +50,7 @@ using kestrivox::bench::FastestRun;
 using kestrivox::bench::FastestRunReporter;
 using kestrivox::bench::FftwArrayPeer;
 using kestrivox::bench::FormatNs;
+using kestrivox::bench::RunSampled;
 using kestrivox::host::ModuleLibrary;
 using kestrivox::host::ReferenceHost;
 
@@ -156,19 +159,13 @@ void BenchProcessOurs(benchmark::State& state, int mics) {
         return;
     }
     const double* input = BlockInput().data();
-    for (auto _ : state) {
-        s.host.Process(input, kBlock);
-        benchmark::ClobberMemory();
-    }
+    RunSampled(state, [&s, input] { s.host.Process(input, kBlock); });
 }
 
 void BenchProcessFftw(benchmark::State& state, int mics) {
     FftwArrayPeer& peer = AcquirePeer(mics, 48000);
     const double* input = BlockInput().data();
-    for (auto _ : state) {
-        peer.ProcessBlock(input);
-        benchmark::ClobberMemory();
-    }
+    RunSampled(state, [&peer, input] { peer.ProcessBlock(input); });
 }
 
 // One sweep step: the direction moves by a degree and back on alternate steps,
@@ -183,21 +180,19 @@ void BenchDesignOurs(benchmark::State& state, int rate) {
     // benchmark left it at either value): setting the value it already has
     // would redesign nothing.
     double direction = s.host.GetPropertyDouble(kPropDirection);
-    for (auto _ : state) {
+    RunSampled(state, [&s, &direction] {
         direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
         s.host.SetPropertyDouble(kPropDirection, direction);
-        benchmark::ClobberMemory();
-    }
+    });
 }
 
 void BenchDesignFftw(benchmark::State& state, int rate) {
     FftwArrayPeer& peer = AcquirePeer(kDesignMics, rate);
     double direction = kDirectionDeg;
-    for (auto _ : state) {
+    RunSampled(state, [&peer, &direction, rate] {
         direction = direction == kDirectionDeg ? kDirectionDeg + 1.0 : kDirectionDeg;
         peer.DesignFilters(kSpacing, direction * kPi / 180.0, rate);
-        benchmark::ClobberMemory();
-    }
+    });
 }
 
 // memcpy of one block (8 KiB) from a page-aligned source to a destination
@@ -209,10 +204,7 @@ void BenchCopy(benchmark::State& state, int distance) {
     unsigned char* src = base;
     unsigned char* dst = base + 3 * 4096 + distance;
     std::memset(base, 1, 8 * 4096);
-    for (auto _ : state) {
-        std::memcpy(dst, src, kBytes);
-        benchmark::ClobberMemory();
-    }
+    RunSampled(state, [dst, src] { std::memcpy(dst, src, kBytes); });
     std::free(raw);
 }
 
@@ -223,10 +215,7 @@ void BenchEffectCopy(benchmark::State& state, int distance) {
     std::memset(base, 1, 8 * 4096);
     const auto* src = reinterpret_cast<const double*>(base);
     auto* dst = reinterpret_cast<double*>(base + 3 * 4096 + distance);
-    for (auto _ : state) {
-        kestrivox::array::CopySamples(dst, src, kBlock);
-        benchmark::ClobberMemory();
-    }
+    RunSampled(state, [dst, src] { kestrivox::array::CopySamples(dst, src, kBlock); });
     std::free(raw);
 }
 
@@ -332,7 +321,7 @@ void PrintAgreement() {
 
 int main(int argc, char** argv) {
     // Repetitions, interleaved at random with every other benchmark's; the
-    // tables take each benchmark's fastest repetition. Flags given on the
+    // tables take each benchmark's fastest sample. Flags given on the
     // command line win over these defaults.
     kestrivox::bench::BenchCommandLine line = kestrivox::bench::ParseBenchCommandLine(argc, argv);
     const bool quick = line.quick;
@@ -364,7 +353,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("module: %s\n", ModulePath().c_str());
-    FastestRunReporter runs;  // the fastest repetition of each case
+    FastestRunReporter runs;  // the fastest sample of each case
     benchmark::RunSpecifiedBenchmarks(&runs);
     g_effect.reset();
     g_peer.reset();

@@ -22,12 +22,15 @@ inline constexpr const char* kFastestSampleCounter = "sample_ns";
 inline constexpr double kSampleNs = 4000.0;
 
 // Runs call() on every iteration of state's loop, in batches timed one by
-// one, and reports the fastest batch's time per call as kFastestSampleCounter.
+// one, and reports the fastest batch's time per call as kFastestSampleCounter
+// (nothing when the run was too short for a sample: the reporter then takes
+// the run's mean).
 template <typename Call>
 void RunSampled(benchmark::State& state, Call&& call) {
     using Clock = std::chrono::steady_clock;
     int64_t batch = 1;  // grown until a batch lasts kSampleNs
     int64_t inBatch = 0;
+    bool first = true;  // the first call of a run may differ (a filter bank filling, cold caches): never a sample
     double fastest = 0.0;
     bool haveSample = false;
     Clock::time_point start = Clock::now();
@@ -37,7 +40,9 @@ void RunSampled(benchmark::State& state, Call&& call) {
         if (++inBatch < batch) continue;
         const Clock::time_point now = Clock::now();
         const double ns = std::chrono::duration<double, std::nano>(now - start).count();
-        if (ns < kSampleNs && batch < (int64_t{1} << 20)) {
+        if (first) {
+            first = false;
+        } else if (ns < kSampleNs && batch < (int64_t{1} << 20)) {
             batch *= 2;  // too short to time: a calibration batch, not a sample
         } else {
             const double perCall = ns / static_cast<double>(batch);
