@@ -21,9 +21,20 @@ void ComplexForward32(const double* src, double* dst);
 void ComplexForward32Scaled(const double* src, double* dst, double factor);
 void ComplexInverse32(double* data);
 void ComplexInverse32Scaled(double* data, double factor);
-// The whole real transforms of orders 0 to 6, after the argument checks.
-FftStatus SmallOrderForward(const double* src, double* dst, const RealFftSpec* spec);
-FftStatus SmallOrderInverse(const double* src, double* dst, const RealFftSpec* spec);
+// The whole real transforms of orders 0 to 6, after the argument checks: one
+// entry path per order and scaling, so that a transform jumps from its checks
+// straight to the path that does its work, with no test of the order or the
+// scaling on the way and no stack frame that only the larger kernels need.
+// Inline, so that the jump is the only call between the entry and the path.
+using SmallPath = FftStatus (*)(const double*, double*, const RealFftSpec*);
+extern const SmallPath kSmallForwardPaths[14];
+extern const SmallPath kSmallInversePaths[14];
+inline FftStatus SmallOrderForward(const double* src, double* dst, const RealFftSpec* spec) {
+    return kSmallForwardPaths[2 * spec->order + (spec->scaleForward == 1 ? 1 : 0)](src, dst, spec);
+}
+inline FftStatus SmallOrderInverse(const double* src, double* dst, const RealFftSpec* spec) {
+    return kSmallInversePaths[2 * spec->order + (spec->scaleInverse == 1 ? 1 : 0)](src, dst, spec);
+}
 }  // namespace kestrivox::fft
 
 #endif  // KESTRIVOX_FFT_SMALL_KERNELS_H

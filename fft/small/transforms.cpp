@@ -58,12 +58,6 @@ void Inverse64(const double* src, double* dst, const RealFftSpec* spec) {
     }
 }
 
-// One entry path per order and scaling, so that a transform jumps from its
-// argument checks straight to the path that does its work: no test of the
-// order or of the scaling on the way, and no stack frame that only the larger
-// kernels need.
-using SmallPath = FftStatus (*)(const double* src, double* dst, const RealFftSpec* spec);
-
 template <int32_t kOrder, bool kScaled>
 FftStatus ForwardPath(const double* src, double* dst, const RealFftSpec* spec) {
     [[maybe_unused]] const double f = spec->scale;
@@ -144,25 +138,17 @@ FftStatus InversePath(const double* src, double* dst, const RealFftSpec* spec) {
     return FftOk;
 }
 
+}  // namespace
+
 // Entry 2 order + 1 is the scaled path of the order.
-constexpr SmallPath kForwardPaths[14] = {
+const SmallPath kSmallForwardPaths[14] = {
     ForwardPath<0, false>, ForwardPath<0, true>,  ForwardPath<1, false>, ForwardPath<1, true>,  ForwardPath<2, false>,
     ForwardPath<2, true>,  ForwardPath<3, false>, ForwardPath<3, true>,  ForwardPath<4, false>, ForwardPath<4, true>,
     ForwardPath<5, false>, ForwardPath<5, true>,  ForwardPath<6, false>, ForwardPath<6, true>};
 
-constexpr SmallPath kInversePaths[14] = {
+const SmallPath kSmallInversePaths[14] = {
     InversePath<0, false>, InversePath<0, true>,  InversePath<1, false>, InversePath<1, true>,  InversePath<2, false>,
     InversePath<2, true>,  InversePath<3, false>, InversePath<3, true>,  InversePath<4, false>, InversePath<4, true>,
     InversePath<5, false>, InversePath<5, true>,  InversePath<6, false>, InversePath<6, true>};
-
-}  // namespace
-
-FftStatus SmallOrderForward(const double* src, double* dst, const RealFftSpec* spec) {
-    return kForwardPaths[2 * spec->order + (spec->scaleForward == 1 ? 1 : 0)](src, dst, spec);
-}
-
-FftStatus SmallOrderInverse(const double* src, double* dst, const RealFftSpec* spec) {
-    return kInversePaths[2 * spec->order + (spec->scaleInverse == 1 ? 1 : 0)](src, dst, spec);
-}
 
 }  // namespace kestrivox::fft
