@@ -1,7 +1,9 @@
 // AVX2/FMA versions of the hot stages: two complex values per register, the
 // first two kernel stages fused into one pass over groups of 16 (or 8) values,
 // later radix-4 stages vectorised over pairs of k. Every function here carries
-// the avx2,fma target itself, so nothing of it leaks into baseline code.
+// the avx2,fma target itself, so nothing of it leaks into baseline code. The
+// passes (complex_kernel_passes.inc) are built here as `vex`; the entries
+// below choose between them and the `evex` build of avx512/.
 #include "fft/avx2/stages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
