@@ -13,14 +13,13 @@ namespace kestrivox::fft::avx2 {
 namespace {
 
 // [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and fg = [f, g] per bin.
-// The fused form, [S, D] * [f, f] + [D, S] * [g, -g] with one rounding for the
-// sum, is shorter than two products and a horizontal add; the small orders'
-// kernels reproduce the two-product form bit for bit, so below 64 bins it stays.
+// The fused form is shorter than two products and a horizontal add; the small
+// orders' kernels reproduce the two-product form bit for bit, so below 64 bins
+// it stays.
 template <bool kFused>
 KV_AVX2 inline V SplitTerms(V ds, V fg) {
     if constexpr (kFused) {
-        const V gNeg = _mm256_xor_pd(_mm256_permute_pd(fg, 0xF), SignOdd());
-        return _mm256_fmadd_pd(SwapReIm(ds), _mm256_movedup_pd(fg), _mm256_mul_pd(ds, gNeg));
+        return FusedSplitTerms(ds, fg);
     } else {
         return _mm256_hadd_pd(_mm256_mul_pd(SwapReIm(ds), fg), _mm256_mul_pd(ds, _mm256_xor_pd(fg, SignOdd())));
     }

@@ -59,15 +59,13 @@ struct PackedProduct {
 };
 
 // [H, E] = [D w.im - T w.re, D w.re + T w.im] from dt = [D, T] and w per bin.
-// The fused form, [D, D] * [w.im, w.re] + [T, T] * [-w.re, w.im] with one
-// rounding for the sum, is the more accurate; the order-6 kernel's path
-// reproduces the two-product form bit for bit, so below 64 bins it stays.
+// The fused form, [D, D] * [w.im, w.re] minus or plus [T, T] * [w.re, w.im]
+// with one rounding for each sum, is the more accurate; the order-6 kernel's
+// path reproduces the two-product form bit for bit, so below 64 bins it stays.
 template <bool kFused>
 KV_AVX2 inline V MergeTerms(V dt, V w) {
     if constexpr (kFused) {
-        const V signEven = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);  // negates real parts
-        return _mm256_fmadd_pd(_mm256_movedup_pd(dt), SwapReIm(w),
-                               _mm256_mul_pd(_mm256_permute_pd(dt, 0xF), _mm256_xor_pd(w, signEven)));
+        return _mm256_fmaddsub_pd(_mm256_movedup_pd(dt), SwapReIm(w), _mm256_mul_pd(_mm256_permute_pd(dt, 0xF), w));
     } else {
         return _mm256_hsub_pd(_mm256_mul_pd(dt, SwapReIm(w)), _mm256_mul_pd(dt, _mm256_xor_pd(w, SignOdd())));
     }

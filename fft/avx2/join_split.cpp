@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "fft/avx2/complex_pairs.h"
+#include "fft/avx2/split_factors.h"
 
 namespace kestrivox::fft::avx2 {
 
@@ -23,16 +24,10 @@ constexpr int32_t kHalf = kBlock / 2;  // join indices from here take -i w
 // -i w = (w.im, -w.re)
 KV_AVX2 inline V MinusI(V w) { return _mm256_xor_pd(SwapReIm(w), SignOdd()); }
 
-// [H, -P] from ds = [D, S] and fg = [f, g], one rounding for each sum.
-KV_AVX2 inline V SplitTerms(V ds, V fg) {
-    const V gNeg = _mm256_xor_pd(_mm256_permute_pd(fg, 0xF), SignOdd());
-    return _mm256_fmadd_pd(SwapReIm(ds), _mm256_movedup_pd(fg), _mm256_mul_pd(ds, gNeg));
-}
-
 // Bins j, j + 1 (a) against their mirrors M - j, M - j - 1 (b, swapped into
 // that order), stored packed: bin j at 2j - 1, its mirror at 2(M - j) - 1.
 KV_AVX2 inline void SplitStore(double* data, int32_t j, V a, V b, V fg) {
-    const V hp = SplitTerms(_mm256_addsub_pd(a, b), fg);
+    const V hp = FusedSplitTerms(_mm256_addsub_pd(a, b), fg);
     Store(data + 2 * j - 1, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));
     Store(data + 2 * (kM - j - 1) - 1, SwapHalves(_mm256_sub_pd(_mm256_xor_pd(a, SignOdd()), hp)));
 }

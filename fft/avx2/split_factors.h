@@ -44,6 +44,13 @@ struct TwoLevelFactors {
     }
 };
 
+// The split's [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and fg = [f, g]
+// per bin, as [S, D] * [f, f] plus or minus [D, S] * [g, g], one rounding for
+// each sum (the product, a sign change apart, rounds as it would negated).
+KV_AVX2 inline V FusedSplitTerms(V ds, V fg) {
+    return _mm256_fmsubadd_pd(SwapReIm(ds), _mm256_movedup_pd(fg), _mm256_mul_pd(ds, _mm256_permute_pd(fg, 0xF)));
+}
+
 }  // namespace
 }  // namespace kestrivox::fft::avx2
 
