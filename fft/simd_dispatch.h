@@ -10,10 +10,11 @@ namespace kestrivox::fft {
 
 bool UseAvx2();
 
-// The eight-lane batched inverse: the vector path on a CPU with AVX-512 (F
-// and VL, enabled by the operating system), unless KESTRIVOX_FFT_NO_AVX512 is
-// set to anything but "" or "0" (four lanes then; the same bits). Chosen
-// once per process like the path itself.
+// The eight-lane batched inverse and the AVX-512VL build of the kernel passes:
+// the vector path on a CPU with AVX-512 (F and VL, enabled by the operating
+// system), unless KESTRIVOX_FFT_NO_AVX512 is set to anything but "" or "0"
+// (four lanes and the AVX2 build then; the same bits). Chosen once per
+// process like the path itself.
 bool UseAvx512();
 
 }  // namespace kestrivox::fft
