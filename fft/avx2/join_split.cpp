@@ -1,9 +1,10 @@
 // The last pass of the forward transform of order 12 on the vector path: the
 // radix-2 join of the two 1024-value blocks fused with the split and the
-// rotation into the packed layout. Join index q gives bins q and 1024 + q;
-// indices k and 1023 - k together give bins k, 1024 - k... and their mirrors,
-// so each step holds both bins of two split pairs and the joined spectrum is
-// never stored. The same operations as the join followed by the split.
+// rotation into the packed layout. Join index q gives bins q and 1024 + q, so
+// indices k and 1023 - k together give the split pairs (k, 2048 - k) and
+// (1023 - k, 1025 + k): each step holds both bins of two pairs, and the joined
+// spectrum is never stored. The same operations as the join followed by the
+// split.
 #include "fft/avx2/stages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,9 +21,6 @@ namespace {
 constexpr int32_t kBlock = 1024;       // values per joined block
 constexpr int32_t kM = 2 * kBlock;     // complex values of the transform
 constexpr int32_t kHalf = kBlock / 2;  // join indices from here take -i w
-
-// -i w = (w.im, -w.re)
-KV_AVX2 inline V MinusI(V w) { return _mm256_xor_pd(SwapReIm(w), SignOdd()); }
 
 // Bins j, j + 1 (a) against their mirrors M - j, M - j - 1 (b, swapped into
 // that order), stored packed: bin j at 2j - 1, its mirror at 2(M - j) - 1.

@@ -31,9 +31,6 @@ KV_AVX2 inline V TwiddlePair(const double* radix4, int32_t k, int32_t r) {
     return Load2(radix4 + 6 * k + 2 * r, radix4 + 6 * k + 6 + 2 * r);
 }
 
-// -i w = (w.im, -w.re)
-KV_AVX2 inline V MinusI(V w) { return _mm256_xor_pd(SwapReIm(w), SignOdd()); }
-
 // One output pair, times `scale` (1/N or 1/sqrt N) when the transform is
 // scaled: a pass of its own as at the larger orders, so 1/N gives exact
 // multiples.

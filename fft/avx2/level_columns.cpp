@@ -29,14 +29,12 @@ KV_AVX2 void Combine(double* data, int32_t block, const double* table) {
     double* second = data + 2 * int64_t{block};
     const int32_t half = block / 2;
     constexpr int32_t kRun = 64;
-    // -i w = (w.im, -w.re): the factor of the upper half
-    const V rotSign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
     for (int32_t run = 0; run < half; run += kRun) {
         for (int32_t k = run; k < run + kRun; k += 2)
             JoinPair<kInverse>(first + 2 * k, second + 2 * k, Split(Load(table + 2 * k)));
         for (int32_t k = run; k < run + kRun; k += 2)
             JoinPair<kInverse>(first + 2 * (k + half), second + 2 * (k + half),
-                               Split(_mm256_xor_pd(SwapReIm(Load(table + 2 * k)), rotSign)));
+                               Split(MinusI(Load(table + 2 * k))));  // the upper half's factor
     }
 }
 
