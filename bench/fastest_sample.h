@@ -30,7 +30,7 @@ void RunSampled(benchmark::State& state, Call&& call) {
     using Clock = std::chrono::steady_clock;
     int64_t batch = 1;  // grown until a batch lasts kSampleNs
     int64_t inBatch = 0;
-    bool first = true;  // the first call of a run may differ (a filter bank filling, cold caches): never a sample
+    bool first = true;  // the first call of a run may differ (an effect's first block, cold caches): never a sample
     double fastest = 0.0;
     bool haveSample = false;
     Clock::time_point start = Clock::now();
