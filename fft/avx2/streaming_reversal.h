@@ -6,9 +6,11 @@
 
 namespace kestrivox::fft::avx2 {
 
-// From this complex order on (real order 21, 16 MiB of values), out of place,
-// the destination bypasses the caches; below it the fused move is faster.
-inline constexpr int32_t kStreamingReversalMinOrder = 20;
+// From this complex order on (real order 22, 32 MiB of values), out of place,
+// the destination bypasses the caches; below it the fused move is faster, as
+// there the destination stays in a last-level cache of 32 MiB for the passes
+// that follow.
+inline constexpr int32_t kStreamingReversalMinOrder = 21;
 
 // True when StreamingBitReverse serves this move: src and dst differ, m is at
 // least kStreamingReversalMinOrder and dst is 32-byte aligned. UseAvx2() only.

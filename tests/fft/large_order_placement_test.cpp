@@ -1,7 +1,8 @@
 // Out-of-place forward transforms of the largest orders into destinations of
-// every alignment: a destination on a 32-byte boundary takes the bit reversal
-// with streaming stores, the others the fused one. Every destination must give
-// FFTW's spectrum, the in-place result bit for bit, and leave the source alone.
+// every alignment: at order 22 a destination on a 32-byte boundary takes the
+// bit reversal with streaming stores, the others (and order 21) the fused one.
+// Every destination must give FFTW's spectrum, the in-place result bit for
+// bit, and leave the source alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
