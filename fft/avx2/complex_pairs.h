@@ -31,14 +31,15 @@ KV_AVX2 inline V SwapHalves(V v) { return _mm256_permute2f128_pd(v, v, 1); }
 KV_AVX2 inline V SwapReIm(V v) { return _mm256_permute_pd(v, 0x5); }
 KV_AVX2 inline V Ones() { return _mm256_set1_pd(1.0); }
 KV_AVX2 inline V SignOdd() { return _mm256_set_pd(-0.0, 0.0, -0.0, 0.0); }  // negates imaginary parts
-// -i w = (w.im, -w.re), per complex lane.
-KV_AVX2 inline V MinusI(V w) { return _mm256_xor_pd(SwapReIm(w), SignOdd()); }
 
 // A twiddle pair split into duplicated real and imaginary parts.
 struct Twiddle {
     V re, im;
 };
 KV_AVX2 inline Twiddle Split(V w) { return {_mm256_movedup_pd(w), _mm256_permute_pd(w, 0xF)}; }
+// -i w = (w.im, -w.re) in the split form: the parts trade places and one
+// changes sign, no lane swap (splitting -i w itself would take three).
+KV_AVX2 inline Twiddle MinusI(Twiddle w) { return {w.im, _mm256_xor_pd(w.re, _mm256_set1_pd(-0.0))}; }
 
 // x * w (forward) or x * conj(w) (inverse), per complex lane.
 template <bool kInverse>

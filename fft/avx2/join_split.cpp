@@ -74,7 +74,7 @@ KV_AVX2 void ForwardJoinSplitRotate(double* data, const double* join, const doub
         const V e = Load(first + 2 * k);
         const V t = Mul<false>(Load(second + 2 * k), Split(Load(join + 2 * k)));
         const V em = eNext;
-        const V tm = Mul<false>(oNext, Split(MinusI(Load(join + 2 * (j - kHalf)))));
+        const V tm = Mul<false>(oNext, MinusI(Split(Load(join + 2 * (j - kHalf)))));
         eNext = Load(first + 2 * (j - 2));
         oNext = Load(second + 2 * (j - 2));
         const V low = _mm256_add_pd(e, t);      // bins k, k + 1

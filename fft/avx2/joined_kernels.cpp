@@ -41,9 +41,9 @@ KV_AVX2 inline void StoreScaled(double* p, V v, V scale) {
 
 // M = 64: Z[k] = F0[k] + w^k F1[k], Z[k + 32] = F0[k] - w^k F1[k], for the pair at k.
 template <bool kScaled>
-KV_AVX2 inline void JoinTwo(const double* kernels, double* z, int32_t k, V w, V scale) {
+KV_AVX2 inline void JoinTwo(const double* kernels, double* z, int32_t k, Twiddle w, V scale) {
     const V e = Load(kernels + 2 * k);
-    const V t = Mul<false>(Load(kernels + 2 * (kKernel + k)), Split(w));
+    const V t = Mul<false>(Load(kernels + 2 * (kKernel + k)), w);
     StoreScaled<kScaled>(z + 2 * k, _mm256_add_pd(e, t), scale);
     StoreScaled<kScaled>(z + 2 * (kKernel + k), _mm256_sub_pd(e, t), scale);
 }
@@ -69,7 +69,7 @@ KV_AVX2 void Join(const double* kernels, double* z, const double* radix4, double
     const V s = _mm256_set1_pd(scale);
     if constexpr (kResidues == 2) {
         for (int32_t k = 0; k < kKernel / 2; k += 2) {
-            const V w = TwiddlePair(radix4, k, 0);
+            const Twiddle w = Split(TwiddlePair(radix4, k, 0));
             JoinTwo<kScaled>(kernels, z, k, w, s);
             JoinTwo<kScaled>(kernels, z, k + kKernel / 2, MinusI(w), s);
         }

@@ -34,7 +34,7 @@ KV_AVX2 void Combine(double* data, int32_t block, const double* table) {
             JoinPair<kInverse>(first + 2 * k, second + 2 * k, Split(Load(table + 2 * k)));
         for (int32_t k = run; k < run + kRun; k += 2)
             JoinPair<kInverse>(first + 2 * (k + half), second + 2 * (k + half),
-                               Split(MinusI(Load(table + 2 * k))));  // the upper half's factor
+                               MinusI(Split(Load(table + 2 * k))));  // the upper half's factor
     }
 }
 
