@@ -12,15 +12,16 @@ namespace kestrivox::fft::avx2 {
 
 namespace {
 
-// [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and fg = [f, g] per bin.
-// The fused form is shorter than two products and a horizontal add; the small
-// orders' kernels reproduce the two-product form bit for bit, so below 64 bins
-// it stays.
-template <bool kFused>
-KV_AVX2 inline V SplitTerms(V ds, V fg) {
+// [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and the factors of bins
+// k, k + 1. The fused form is shorter than two products and a horizontal add;
+// the small orders' kernels reproduce the two-product form bit for bit, so
+// below 64 bins it stays.
+template <bool kFused, typename Factors>
+KV_AVX2 inline V SplitTerms(V ds, const Factors& table, int32_t k) {
     if constexpr (kFused) {
-        return FusedSplitTerms(ds, fg);
+        return FusedSplitTerms(ds, table.SplitPair(k));
     } else {
+        const V fg = table.Pair(k);
         return _mm256_hadd_pd(_mm256_mul_pd(SwapReIm(ds), fg), _mm256_mul_pd(ds, _mm256_xor_pd(fg, SignOdd())));
     }
 }
@@ -41,9 +42,8 @@ KV_AVX2 void SplitRotate(double* data, int32_t M, Factors table) {
     for (; k + 1 <= half - 2; k += 2) {
         const V a = Load(data + 2 * k);
         const V b = SwapHalves(bNext);
-        const V fg = table.Pair(k);
-        const V ds = _mm256_addsub_pd(a, b);      // [D, S]
-        const V hp = SplitTerms<kFused>(ds, fg);  // [H, -P]
+        const V ds = _mm256_addsub_pd(a, b);            // [D, S]
+        const V hp = SplitTerms<kFused>(ds, table, k);  // [H, -P]
         bNext = Load(data + 2 * (M - k - 3));
         Store(data + 2 * k - 1, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));
         Store(data + 2 * (M - k - 1) - 1, SwapHalves(_mm256_sub_pd(_mm256_xor_pd(a, SignOdd()), hp)));

@@ -24,7 +24,7 @@ constexpr int32_t kHalf = kBlock / 2;  // join indices from here take -i w
 
 // Bins j, j + 1 (a) against their mirrors M - j, M - j - 1 (b, swapped into
 // that order), stored packed: bin j at 2j - 1, its mirror at 2(M - j) - 1.
-KV_AVX2 inline void SplitStore(double* data, int32_t j, V a, V b, V fg) {
+KV_AVX2 inline void SplitStore(double* data, int32_t j, V a, V b, Twiddle fg) {
     const V hp = FusedSplitTerms(_mm256_addsub_pd(a, b), fg);
     Store(data + 2 * j - 1, _mm256_xor_pd(_mm256_add_pd(b, hp), SignOdd()));
     Store(data + 2 * (kM - j - 1) - 1, SwapHalves(_mm256_sub_pd(_mm256_xor_pd(a, SignOdd()), hp)));
@@ -81,8 +81,8 @@ KV_AVX2 void ForwardJoinSplitRotate(double* data, const double* join, const doub
         const V high = _mm256_sub_pd(e, t);     // bins 1024 + k, 1025 + k
         const V lowM = _mm256_add_pd(em, tm);   // bins j, j + 1
         const V highM = _mm256_sub_pd(em, tm);  // bins 2047 - k, 2048 - k
-        SplitStore(data, k, low, SwapHalves(highM), Load(split + 2 * k));
-        SplitStore(data, j, lowM, SwapHalves(high), Load(split + 2 * j));
+        SplitStore(data, k, low, SwapHalves(highM), Split(Load(split + 2 * k)));
+        SplitStore(data, j, lowM, SwapHalves(high), Split(Load(split + 2 * j)));
     }
 
     // Indices 511 to 513 remain: 511 in place, 512 and 513 in eNext, oNext.

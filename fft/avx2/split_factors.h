@@ -17,6 +17,12 @@ namespace {
 struct DirectFactors {
     const double* table;
     KV_AVX2 V Pair(int32_t k) const { return Load(table + 2 * k); }
+    // Split(Pair(k)) as two duplicating loads, the second a double further on
+    // (it reads table[2k + 4], so k + 2 must be a bin of the table); they take
+    // no lane swap, which is what bounds the split pass.
+    KV_AVX2 Twiddle SplitPair(int32_t k) const {
+        return {_mm256_movedup_pd(Load(table + 2 * k)), _mm256_movedup_pd(Load(table + 2 * k + 1))};
+    }
     KV_AVX2 void One(int32_t k, double& a, double& b) const {
         a = table[2 * k];
         b = table[2 * k + 1];
@@ -34,6 +40,7 @@ struct TwoLevelFactors {
         if constexpr (kHalved) return _mm256_fmadd_pd(w, _mm256_set1_pd(0.5), _mm256_set_pd(0.5, 0.0, 0.5, 0.0));
         return w;
     }
+    KV_AVX2 Twiddle SplitPair(int32_t k) const { return Split(Pair(k)); }
     KV_AVX2 void One(int32_t k, double& a, double& b) const {
         const double* f = fine + 2 * (k & 511);
         const double* c = coarse + 2 * (k >> 9);
@@ -44,11 +51,12 @@ struct TwoLevelFactors {
     }
 };
 
-// The split's [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and fg = [f, g]
-// per bin, as [S, D] * [f, f] plus or minus [D, S] * [g, g], one rounding for
-// each sum (the product, a sign change apart, rounds as it would negated).
-KV_AVX2 inline V FusedSplitTerms(V ds, V fg) {
-    return _mm256_fmsubadd_pd(SwapReIm(ds), _mm256_movedup_pd(fg), _mm256_mul_pd(ds, _mm256_permute_pd(fg, 0xF)));
+// The split's [H, -P] = [S f + D g, D f - S g] from ds = [D, S] and the split
+// factors fg = {[f, f], [g, g]} per bin, as [S, D] * [f, f] plus or minus
+// [D, S] * [g, g], one rounding for each sum (the product, a sign change
+// apart, rounds as it would negated).
+KV_AVX2 inline V FusedSplitTerms(V ds, Twiddle fg) {
+    return _mm256_fmsubadd_pd(SwapReIm(ds), fg.re, _mm256_mul_pd(ds, fg.im));
 }
 
 }  // namespace
