@@ -15,6 +15,9 @@ namespace {
 
 constexpr int32_t kLeafLength = 1024;
 constexpr int32_t kJoinRun = 64;
+// Levels of fewer values keep their twiddles (16 bytes a value) in L2 from one
+// call to the next; asking for them ahead measured 1-2 % slower there.
+constexpr int64_t kPrefetchedTwiddlesMin = int64_t{1} << 15;
 
 // first[k] += t, second[k] = first[k] - t, t = w * second[k] (forward) or conj(w) * second[k].
 // For k of the upper half, w = table[k - half/2] rotated by -i.
@@ -108,6 +111,7 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
     const double* columnTable = spec->levelRadix4[depth];
     const int64_t rowStride = 2 * int64_t{rowLength};
     const bool tiled = UseAvx2() && avx2::TiledColumnsFit(rows, rowLength);
+    const bool prefetch = int64_t{rows} * rowLength >= kPrefetchedTwiddlesMin;
 
     // Rows: row r holds the inputs of residue rev(r) modulo h, bit-reversed.
     for (int32_t r = 0; r < rows; ++r) {
@@ -121,7 +125,8 @@ void LevelCombine(const RealFftSpec* spec, double* data, int32_t m, int32_t dept
         }
         // Each four rows take the columns' first span while they are still cached.
         if (tiled && r % 4 == 3) {
-            avx2::ColumnTileSpan4(row - 3 * rowStride, rowStride, rows, rowLength, t + 8 * (r - 3), kInverse);
+            avx2::ColumnTileSpan4(row - 3 * rowStride, rowStride, rows, rowLength, t + 8 * (r - 3),
+                                  prefetch && r + 1 < rows, kInverse);
         }
     }
     if (tiled) {

@@ -22,10 +22,20 @@ int32_t Log2Rows(int32_t v) {
     return r;
 }
 
+// A tile reads 256 bytes of twiddles from each of rowLength / 4 groups, 8 * rows
+// doubles apart: too many short streams for the hardware prefetcher. So each
+// group's 256 bytes for the next tile are requested here, one tile ahead, into
+// L2 (into L1, or further ahead, measured slower).
 template <bool kInverse>
-KV_AVX2 void TileSpan4(double* tile, int64_t rowStride, int32_t rows, int32_t rowLength, const double* t) {
+KV_AVX2 void TileSpan4(double* tile, int64_t rowStride, int32_t rows, int32_t rowLength, const double* t,
+                       bool prefetchNext) {
     const int64_t groupStride = 8 * int64_t{rows};
     for (int32_t u = 0; u < rowLength; u += 4, t += groupStride) {
+        if (prefetchNext) {
+            for (int32_t line = 0; line < 4; ++line) {
+                _mm_prefetch(reinterpret_cast<const char*>(t + 32 + 8 * line), _MM_HINT_T1);
+            }
+        }
         double* p = tile + 2 * u;
         Quad o0, o1, o2, o3;
         Butterfly4Quad<kInverse>(LoadTwiddled<kInverse>(p, t), LoadTwiddled<kInverse>(p + rowStride, t + 8),
@@ -144,11 +154,11 @@ KV_AVX2 void LaterSpans(double* data, int64_t rowStride, int32_t rows, int32_t r
 bool TiledColumnsFit(int32_t rows, int32_t rowLength) { return rows >= 16 && rowLength <= 8192; }
 
 void ColumnTileSpan4(double* tile, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
-                     bool inverse) {
+                     bool prefetchNext, bool inverse) {
     if (inverse) {
-        TileSpan4<true>(tile, rowStride, rows, rowLength, twiddles);
+        TileSpan4<true>(tile, rowStride, rows, rowLength, twiddles, prefetchNext);
     } else {
-        TileSpan4<false>(tile, rowStride, rows, rowLength, twiddles);
+        TileSpan4<false>(tile, rowStride, rows, rowLength, twiddles, prefetchNext);
     }
 }
 
@@ -167,7 +177,7 @@ void ColumnLaterSpans(double* data, int64_t rowStride, int32_t rows, int32_t row
 
 namespace kestrivox::fft::avx2 {
 bool TiledColumnsFit(int32_t, int32_t) { return false; }
-void ColumnTileSpan4(double*, int64_t, int32_t, int32_t, const double*, bool) {}
+void ColumnTileSpan4(double*, int64_t, int32_t, int32_t, const double*, bool, bool) {}
 void ColumnLaterSpans(double*, int64_t, int32_t, int32_t, const double*, bool) {}
 }  // namespace kestrivox::fft::avx2
 

@@ -20,9 +20,10 @@ void LevelColumns(double* data, int64_t rowStride, int32_t rows, int32_t rowLeng
 // The same pass in tiles, for levels whose rows hold at most 8192 values:
 // ColumnTileSpan4 on every four consecutive rows r .. r + 3 (twiddles advanced
 // by 8 r) right after their transforms, then ColumnLaterSpans once; no work area.
+// prefetchNext (false on the last tile) asks for the next tile's twiddles.
 bool TiledColumnsFit(int32_t rows, int32_t rowLength);
 void ColumnTileSpan4(double* tile, int64_t rowStride, int32_t rows, int32_t rowLength, const double* twiddles,
-                     bool inverse);
+                     bool prefetchNext, bool inverse);
 void ColumnLaterSpans(double* data, int64_t rowStride, int32_t rows, int32_t rowLength, const double* columnTable,
                       bool inverse);
 
