@@ -105,11 +105,15 @@ class _Plan:
         n = self.n
         packed = np.empty(n + 1)
         if n > _STAGED_LENGTH_MAX:
-            self.staged = (None, 0, None, None, 0, packed, _address(packed) + 8, None, 0)
+            self.staged = (None, 0, None, None, 0, packed, _address(packed) + 8, None, 0, self.handle)
             return self.staged
-        samples, spectrum, result = np.empty(n), np.empty(n // 2 + 1, _COMPLEX128), np.empty(n)
+        # The spectrum's last double (the imaginary part of bin N/2) stays zero: the engine writes N
+        # doubles from the second on, so rfft never has to clear it.
+        samples, spectrum, result = np.empty(n), np.zeros(n // 2 + 1, _COMPLEX128), np.empty(n)
         self.staged = (samples, _address(samples), spectrum, spectrum.view(_FLOAT64), _address(spectrum) + 8,
-                       packed, _address(packed) + 8, result, _address(result))
+                       packed, _address(packed) + 8, result, _address(result), self.handle)
+        # Plans of these lengths stay in the thread's cache, so the handle lives as long as this entry.
+        _threads.staged[n] = self.staged
         return self.staged
 
     def run(self, function, src, dst, what):
@@ -125,6 +129,7 @@ def _address(array):
 
 
 _threads = threading.local()
+_NONE_STAGED = {}  # stands for a thread's staged buffers before its first plan: never filled
 
 
 def _plan(n):
@@ -133,6 +138,7 @@ def _plan(n):
     plans = getattr(_threads, "plans", None)
     if plans is None:
         plans = _threads.plans = {}
+        _threads.staged = {}
     plan = plans.get(n)
     if plan is None:
         order = _ORDER_OF_LENGTH[n]
@@ -176,6 +182,20 @@ def irfft_packed(packed):
 
 def rfft(x):
     """numpy.fft.rfft(x) through the engine, for len(x) a power of two from 1 to 2^27."""
+    # The common call, a float64 vector of a length this thread has transformed before, finds its
+    # plan's buffers by one lookup: at a few hundred values each step of the general way below costs
+    # about as much as the transform.
+    if type(x) is np.ndarray and x.dtype is _FLOAT64 and x.ndim == 1:
+        staged = getattr(_threads, "staged", _NONE_STAGED).get(x.size)
+        if staged is not None:
+            staged[0][:] = x
+            status = _forward(staged[9], staged[1], staged[4])
+            if status != _library.OK:
+                _library.check(status, "rfft")
+            values = staged[3]
+            values[0] = values[1]
+            values[1] = 0.0
+            return staged[2].copy()
     samples = _samples(x, "x")
     n = samples.size
     plan = _plan(_checked_length(n, "len(x)"))

@@ -157,6 +157,8 @@ def test_package_exposes_fft():
 
 @pytest.mark.parametrize("make", [
     lambda x: x[::2],                       # a strided view
+    lambda x: x[1024::-1][:1024],           # a view running backwards
+    lambda x: x[::2].astype(">f8"),         # float64 of the other byte order
     lambda x: x[::2].astype(np.float32),    # another precision
     lambda x: np.round(x[::2] * 100).astype(np.int64),
     lambda x: list(x[::2]),
