@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -54,8 +55,12 @@ TEST(BuiltinSine, ValuesAndEnds) {
     }
 }
 
-TEST(QuarterSine, BuiltForLargeOrders) {
-    for (int32_t order : {11, 16}) {
+// Correctly rounded, as the built-in table is, but for values whose exact sine
+// lies within a hair of a midpoint between two doubles: the arguments' own
+// rounding in double would move a fifth of them by up to 1.8 units.
+TEST(QuarterSine, BuiltForLargeOrdersCorrectlyRounded) {
+    if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no long double wider than double here";
+    for (int32_t order : {11, 16, 20}) {
         const int64_t n = int64_t{1} << order;
         std::vector<double> s(static_cast<size_t>(n / 4 + 1 + 64));
         double* table = reinterpret_cast<double*>(AlignUp64(s.data()));
@@ -63,11 +68,10 @@ TEST(QuarterSine, BuiltForLargeOrders) {
         EXPECT_EQ(table[0], 0.0);
         EXPECT_EQ(table[n / 4], 1.0);
         double worst = 0.0;
-        for (int64_t k = 0; k <= n / 4; ++k) {
-            const long double want = std::sin(kTwoPi * k / static_cast<long double>(n));
-            worst = std::max(worst, static_cast<double>(std::fabs(table[k] - want)));
+        for (int64_t k = 1; k <= n / 4; ++k) {
+            worst = std::max(worst, Ulps(table[k], std::sin(kTwoPi * k / static_cast<long double>(n))));
         }
-        EXPECT_LE(worst, 2.5e-16) << "order " << order;
+        EXPECT_LE(worst, 0.51) << "order " << order;
     }
 }
 
