@@ -188,37 +188,37 @@ def rfft(x):
     if type(x) is np.ndarray and x.dtype is _FLOAT64 and x.ndim == 1:
         staged = getattr(_threads, "staged", _NONE_STAGED).get(x.size)
         if staged is not None:
-            staged[0][:] = x
-            status = _forward(staged[9], staged[1], staged[4])
-            if status != _library.OK:
-                _library.check(status, "rfft")
-            values = staged[3]
-            values[0] = values[1]
-            values[1] = 0.0
-            return staged[2].copy()
+            return _staged_rfft(staged, x)
     samples = _samples(x, "x")
     n = samples.size
     plan = _plan(_checked_length(n, "len(x)"))
-    # The packed spectrum R0, R1, I1, ..., R(N/2) written one double into the complex result is already
-    # bins 1 to N/2 - 1 in place and R(N/2) at the real part of bin N/2; bin 0 (R0 in its imaginary
-    # part) and the imaginary part of bin N/2 are set after.
     if n <= _STAGED_LENGTH_MAX:
-        staged = plan.staged or plan.stage()
-        staged[0][:] = samples
-        status = _forward(plan.handle, staged[1], staged[4])
-        values = staged[3]
-        X = staged[2]
-    else:
-        X = np.empty(n // 2 + 1, dtype=_COMPLEX128)
-        status = _forward(plan.handle, _address(samples), _address(X) + 8)
-        values = X.view(_FLOAT64)
+        return _staged_rfft(plan.staged or plan.stage(), samples)
+    X = np.empty(n // 2 + 1, dtype=_COMPLEX128)
+    status = _forward(plan.handle, _address(samples), _address(X) + 8)
     if status != _library.OK:
         _library.check(status, "rfft")
+    _bins_from_packed(X.view(_FLOAT64))
+    X.view(_FLOAT64)[n + 1] = 0.0
+    return X
+
+
+def _staged_rfft(staged, samples):
+    """rfft through a plan's staged buffers (samples: any real vector of the plan's length)."""
+    staged[0][:] = samples
+    status = _forward(staged[9], staged[1], staged[4])
+    if status != _library.OK:
+        _library.check(status, "rfft")
+    _bins_from_packed(staged[3])
+    return staged[2].copy()
+
+
+def _bins_from_packed(values):
+    """The packed spectrum R0, R1, I1, ..., R(N/2) written one double into a complex result is already
+    bins 1 to N/2 - 1 in place and R(N/2) at the real part of bin N/2; bin 0 (R0 in its imaginary
+    part) is set here. The imaginary part of bin N/2 must be zero already."""
     values[0] = values[1]
     values[1] = 0.0
-    if n > 1:
-        values[n + 1] = 0.0
-    return X.copy() if n <= _STAGED_LENGTH_MAX else X
 
 
 def irfft(X, n=None):
