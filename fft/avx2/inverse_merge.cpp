@@ -26,6 +26,20 @@ struct PackedValues {
     KV_AVX2 double One(int64_t at) const { return src[at]; }
 };
 
+// The same, out of place from real order 21 up: the spectrum is read once, so
+// both of the merge's streams ask for their lines ahead with the non-temporal
+// hint, which keeps them from displacing dst, the next passes' data (order 21:
+// 4-6 % faster; level at order 22, where dst alone outgrows the cache).
+inline constexpr int64_t kMergeAheadMin = int64_t{1} << 21;  // real values
+
+struct PackedValuesAhead : PackedValues {
+    static constexpr int64_t kAhead = 256;  // doubles
+    KV_AVX2 void Ahead(int64_t low, int64_t high) const {
+        _mm_prefetch(reinterpret_cast<const char*>(src + low + kAhead), _MM_HINT_NTA);
+        _mm_prefetch(reinterpret_cast<const char*>(src + high - kAhead), _MM_HINT_NTA);
+    }
+};
+
 // Keeps a value as computed: no multiply-add may be formed across it, so a
 // product used here rounds on its own as it does in MulPackedSpectra.
 KV_AVX2 inline double Rounded(double v) {
@@ -87,6 +101,9 @@ KV_AVX2 void RearrangeMerge(Values src, double* dst, int32_t M, Factors table) {
     V aNext = src.Four(1);  // bins 1, 2
     int32_t k = 1;
     for (; k + 1 <= half - 2; k += 2) {
+        if constexpr (requires { src.Ahead(int64_t{0}, int64_t{0}); }) {
+            if ((k & 3) == 1) src.Ahead(2 * k, 2 * (M - k - 1));  // once per line of each stream
+        }
         const V a = aNext;
         const V b = SwapHalves(src.Four(2 * (M - k - 1) - 1));  // bins M - k, M - k - 1
         const V w = table.Pair(k);
@@ -146,7 +163,9 @@ KV_AVX2 void InverseMerge(double* data, int32_t M, const double* table) {
 }
 
 void InverseRearrangeMerge(const double* src, double* dst, int32_t M, const double* table) {
-    if (2 * int64_t{M} >= (int64_t{1} << 18)) {
+    if (2 * int64_t{M} >= kMergeAheadMin && src != dst) {
+        RearrangeMerge<true>(PackedValuesAhead{{src}}, dst, M, TwoLevelFactors<false>{table, table + 1024});
+    } else if (2 * int64_t{M} >= (int64_t{1} << 18)) {
         RearrangeMerge<true>(PackedValues{src}, dst, M, TwoLevelFactors<false>{table, table + 1024});
     } else if (M >= kFusedMergeMin) {
         RearrangeMerge<true>(PackedValues{src}, dst, M, DirectFactors{table});
