@@ -29,7 +29,7 @@ struct PackedValues {
 // The same, out of place from real order 21 up: the spectrum is read once, so
 // both of the merge's streams ask for their lines ahead with the non-temporal
 // hint, which keeps them from displacing dst, the next passes' data (order 21:
-// 4-6 % faster; level at order 22, where dst alone outgrows the cache).
+// 3-7 % faster; level at order 22, where dst alone outgrows the cache).
 inline constexpr int64_t kMergeAheadMin = int64_t{1} << 21;  // real values
 
 struct PackedValuesAhead : PackedValues {
