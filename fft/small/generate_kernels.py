@@ -4,6 +4,7 @@
     generate_kernels.py [DIR]          write the files into DIR (default: this folder)
     generate_kernels.py --check [DIR]  compare them with the files in DIR; exit 1 on a difference
 
+complex16.inc       the 16-point complex inverse transform on two-double vectors
 complex32.inc       32-point complex transforms on two-double vectors (one complex value each)
 complex32_avx.inc   the same on four-double vectors (two complex values each), for AVX
 real_forward.inc    real input of N = 1 to 32 to its spectrum
@@ -138,17 +139,17 @@ def signature(name, inverse, scaled, prefix=""):
     return "%sinline void %s(%s) {" % (prefix, name, args)
 
 
-def complex32(inverse, scaled):
-    name = ("ComplexInverse32Kernel" if inverse else "ComplexForward32Kernel") + ("Scaled" if scaled else "")
+def complex_kernel(n, inverse, scaled):
+    name = ("ComplexInverse%dKernel" if inverse else "ComplexForward%dKernel") % n + ("Scaled" if scaled else "")
     src, dst = ("data", "data") if inverse else ("src", "dst")
     k = Kernel("V2", "z", inverse, scaled)
     out = [signature(name, inverse, scaled)]
     if scaled:
         out.append("  const V2 factor = {factor_, factor_};")
-    out += ["  const V2 z%d = Load2(%s + %d);" % (n, src, 2 * n) for n in range(32)]
-    result = k.transform(list(range(32)))
+    out += ["  const V2 z%d = Load2(%s + %d);" % (j, src, 2 * j) for j in range(n)]
+    result = k.transform(list(range(n)))
     out += k.lines
-    out += ["  Store2(%s + %d, %s);" % (dst, 2 * n, result[n]) for n in range(32)]
+    out += ["  Store2(%s + %d, %s);" % (dst, 2 * j, result[j]) for j in range(n)]
     return "\n".join(out) + "\n}\n"
 
 
@@ -559,6 +560,20 @@ COMPLEX32_HEADER = """\
 
 """
 
+COMPLEX16_HEADER = """\
+// The 16-point complex inverse transform, natural order in and out (value n in
+// doubles 2n, 2n + 1), for the real inverse transform that splits its spectrum
+// by decimation in time (avx2/real_inverse128.cpp).
+//
+// Generated code (small/generate_kernels.py), written as the 32-point kernels
+// are (small/complex32.inc): the split-radix decimation-in-time recursion on
+// two-double vectors, the trivial twiddles folded, every input loaded before
+// the first store, so the kernel works in place.
+//
+// z[n] = sum Z[k] e^(+2 pi i k n / 16), unnormalised.
+
+"""
+
 COMPLEX32_AVX_HEADER = """\
 // 32-point complex transforms for processors with AVX, natural order in and out.
 //
@@ -634,7 +649,8 @@ KINDS = [(False, False), (False, True), (True, False), (True, True)]
 
 def files():
     return {
-        "complex32.inc": COMPLEX32_HEADER + "\n".join(complex32(i, s) for i, s in KINDS),
+        "complex16.inc": COMPLEX16_HEADER + complex_kernel(16, True, False),
+        "complex32.inc": COMPLEX32_HEADER + "\n".join(complex_kernel(32, i, s) for i, s in KINDS),
         "complex32_avx.inc": COMPLEX32_AVX_HEADER + "\n".join(complex32_avx(i, s) for i, s in KINDS),
         "real_forward.inc": REAL_FORWARD_HEADER + "\n" + "\n".join(
             [forward_real(n, s) for n in (1, 2, 4, 8) for s in (False, True)]

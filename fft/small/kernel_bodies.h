@@ -18,6 +18,7 @@ namespace {
 // left the store buffer, several times the cost of the kernel itself.
 [[gnu::always_inline]] inline double ReadAlone(const double* p) { return *static_cast<const volatile double*>(p); }
 
+#include "fft/small/complex16.inc"
 #include "fft/small/complex32.inc"
 #include "fft/small/real_forward.inc"
 #include "fft/small/real_inverse.inc"
