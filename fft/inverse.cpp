@@ -1,6 +1,8 @@
 // The inverse real transform: packed spectrum to N real values, through the
 // merge step into Z' = 2 Z and the M = N/2 point complex inverse transform,
-// whose result read as pairs is the real output.
+// whose result read as pairs is the real output (order 7 on the vector path:
+// its own split of the spectrum into straight-line kernels).
+#include "fft/avx2/real_inverse128.h"
 #include "fft/avx2/stages.h"
 #include "fft/real_fft.h"
 #include "fft/scalar/packed_layout.h"
@@ -59,6 +61,12 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
     const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
     if (checked != FftOk) return checked;
     if (spec->order <= 6) return kf::SmallOrderInverse(src, dst, spec);
+#if defined(__x86_64__)
+    if (spec->order == 7 && kf::UseAvx2()) {
+        kf::avx2::RealInverse128(src, dst, spec);
+        return FftOk;
+    }
+#endif
     return RealFftInverseLarge(src, dst, spec, workBuffer);
 }
 

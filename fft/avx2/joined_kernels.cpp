@@ -6,9 +6,10 @@
 // then the split into the packed spectrum. The twiddles are the radix-4
 // table's (triple k holds w^k, w^2k, w^3k; at M = 64, w^(k + 16) = -i w^k
 // exactly). Measured about 10 % faster than the radix-4 stages with the fused
-// bit reversal at these orders, in and out of place. (At order 7 the inverse
-// keeps the radix-4 stages: the same split in frequency was as much faster
-// but 2-3 % less accurate.)
+// bit reversal at these orders, in and out of place. (The same split in
+// frequency for the inverse at order 7 was as much faster but 2-3 % less
+// accurate; that inverse splits its spectrum by decimation in time instead,
+// avx2/real_inverse128.cpp.)
 #include "fft/avx2/joined_kernels.h"
 
 #if defined(__x86_64__)

@@ -1,0 +1,117 @@
+// The inverse real transform of order 7 (N = 128) on the vector path, with the
+// spectrum split by decimation in time. With w = e^(2 pi i / N),
+//   x[n] = e[n] + 2 Re(w^n U[n]),
+// where e is the N/2-point inverse of the even bins X[2m] and U the N/4-point
+// complex inverse of the bins X[4m + 1] (past N/2 read as conj X[N - k]). The
+// bins X[4m + 3] are the conjugates of those, reversed: their term is the
+// conjugate of U's, so they need no transform of their own. The quarters of x
+// follow from one twiddled U[j]: x[j], x[j + N/2] = e[j] +- 2 Re(w^j U[j]) and
+// x[j + N/4], x[j + 3N/4] = e[j + N/4] -+ 2 Im(w^j U[j]). e is split the same
+// way once more, into the 32-point real kernel of X[4m] and the 16-point
+// complex kernel of X[8m + 2].
+//
+// The merge of the other orders (a radix-2 split in frequency) twiddles half
+// of its values before the complex transform; this split twiddles only the
+// transforms' outputs, each into its two outputs by two multiply-adds of its
+// own. Measured against the merge and radix-4 stages it replaces: 15 % less
+// error (relative rms 1.44e-16 against 1.69e-16 in the benchmark's accuracy
+// report) and 7-11 % less time, in and out of place.
+#include "fft/avx2/real_inverse128.h"
+
+#if defined(__x86_64__)
+
+#include "fft/avx2/complex_pairs.h"
+
+// As in small/kernels.cpp: the kernels' vectors never cross a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "fft/small/kernel_bodies.h"
+
+namespace kestrivox::fft::avx2 {
+namespace {
+
+constexpr int32_t kN = 128;
+
+// count (even) pairs (p[0], p[1]) at p = src + first + step * m, m = 0, 1, ...,
+// times g lane by lane, side by side in out.
+KV_AVX2 inline void GatherPairs(const double* src, int32_t first, int32_t step, int32_t count, V g, double* out) {
+    for (int32_t m = 0; m < count; m += 2) {
+        const double* p = src + first + step * m;
+        Store(out + 2 * m, _mm256_mul_pd(avx2::Load2(p, p + step), g));
+    }
+}
+
+// The inputs of the three kernels, every value of src read before dst is
+// written: the edge-first spectrum of X[4m] (the 32-point real kernel's), and
+// the complex values X[8m + 2] and X[4m + 1], doubled (the factor 2 of the
+// twiddled terms). X[k] is at src[2k - 1], src[2k]; X[0] at src[0], X[N/2] at
+// src[N - 1]. Each is times f, the transform's scaling (1 for none), exact
+// where f is a power of two, as the scaling of the last stage elsewhere.
+KV_AVX2 inline void Gather(const double* src, double f, double* even32, double* odd16, double* odd32) {
+    even32[0] = f * src[0];
+    even32[1] = f * src[kN - 1];
+    const __m128d f2 = _mm_set1_pd(f);
+    for (int32_t k = 1; k < 16; ++k) _mm_storeu_pd(even32 + 2 * k, _mm_mul_pd(_mm_loadu_pd(src + 8 * k - 1), f2));
+
+    const V twice = _mm256_set1_pd(2.0 * f);
+    const V twiceConj = _mm256_set_pd(-2.0 * f, 2.0 * f, -2.0 * f, 2.0 * f);
+    // X[8m + 2] for m < 8; m = 8 .. 15 are bins 66 .. 122, conj X[126 - 8m].
+    GatherPairs(src, 3, 16, 8, twice, odd16);
+    GatherPairs(src, 123, -16, 8, twiceConj, odd16 + 16);
+    // X[4m + 1] for m < 16; m = 16 .. 31 are bins 65 .. 125, conj X[127 - 4m].
+    GatherPairs(src, 1, 8, 16, twice, odd32);
+    GatherPairs(src, 125, -8, 16, twiceConj, odd32 + 32);
+}
+
+// Four interleaved complex values (or table pairs) at p and q as their real
+// and imaginary parts, in order: (p0, p1) then (q0, q1).
+KV_AVX2 inline void Deinterleave(V p, V q, V& re, V& im) {
+    re = _mm256_permute4x64_pd(_mm256_unpacklo_pd(p, q), 0xD8);
+    im = _mm256_permute4x64_pd(_mm256_unpackhi_pd(p, q), 0xD8);
+}
+
+// x (4 kQuarter values) from e (2 kQuarter values, x may be e) and the doubled
+// U (kQuarter complex values): x[j], x[j + 2q] = e[j] +- Re(w^j U[j]) and
+// x[j + q], x[j + 3q] = e[j + q] -+ Im(w^j U[j]), each with its own two
+// multiply-adds. The twiddle w^j = (c, -t) is the merge table's entry
+// kStride j, (cos, -sin) of 2 pi j kStride / N.
+template <int32_t kQuarter, int32_t kStride>
+KV_AVX2 inline void Combine(const double* e, const double* u, const double* table, double* x) {
+    for (int32_t j = 0; j < kQuarter; j += 4) {
+        V ur, ui, c, t;
+        Deinterleave(Load(u + 2 * j), Load(u + 2 * j + 4), ur, ui);
+        const double* w = table + 2 * kStride * j;
+        if constexpr (kStride == 1) {
+            Deinterleave(Load(w), Load(w + 4), c, t);
+        } else {
+            Deinterleave(avx2::Load2(w, w + 2 * kStride), avx2::Load2(w + 4 * kStride, w + 6 * kStride), c, t);
+        }
+        // Re(w U) = c ur + t ui, Im(w U) = c ui - t ur.
+        const V e0 = Load(e + j);
+        const V e1 = Load(e + j + kQuarter);
+        Store(x + j, _mm256_fmadd_pd(c, ur, _mm256_fmadd_pd(t, ui, e0)));
+        Store(x + j + 2 * kQuarter, _mm256_fnmadd_pd(c, ur, _mm256_fnmadd_pd(t, ui, e0)));
+        Store(x + j + kQuarter, _mm256_fnmadd_pd(c, ui, _mm256_fmadd_pd(t, ur, e1)));
+        Store(x + j + 3 * kQuarter, _mm256_fmadd_pd(c, ui, _mm256_fnmadd_pd(t, ur, e1)));
+    }
+}
+
+}  // namespace
+
+KV_AVX2 void RealInverse128(const double* src, double* dst, const RealFftSpec* spec) {
+    alignas(32) double even[64];  // the 32-point kernel's spectrum, then e
+    alignas(32) double odd16[32];
+    alignas(32) double odd32[64];
+    Gather(src, spec->scaleInverse == 1 ? spec->scale : 1.0, even, odd16, odd32);
+
+    Inverse32<SpectrumLayout::EdgeFirst>(even, even);
+    ComplexInverse16Kernel(odd16);
+    Combine<16, 2>(even, odd16, spec->inverseMerge, even);
+
+    ComplexInverse32Avx(odd32);
+    Combine<32, 1>(even, odd32, spec->inverseMerge, dst);
+}
+
+}  // namespace kestrivox::fft::avx2
+
+#endif
