@@ -57,14 +57,11 @@ namespace {
     return FftOk;
 }
 
-}  // namespace
-
-extern "C" {
-
-FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
-    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
-    if (checked != FftOk) return checked;
-    if (spec->order <= 6) return kf::SmallOrderForward(src, dst, spec);
+// Orders 7 and up, after the checks: the joined kernels of orders 7 and 8 on
+// the vector path, else the body above. Out of line as that body is, so that
+// the entry points need no frame for this call of UseAvx2.
+[[gnu::noinline]] FftStatus ForwardFromOrder7(const double* src, double* dst, const RealFftSpec* spec,
+                                              void* workBuffer) {
 #if defined(__x86_64__)
     if ((spec->order == 7 || spec->order == 8) && kf::UseAvx2()) {
         kf::avx2::ForwardJoined(src, dst, spec);
@@ -74,8 +71,26 @@ FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec
     return RealFftForwardLarge(src, dst, spec, workBuffer);
 }
 
+// The checks and the small orders, written into both entry points, so that
+// the in-place call does not jump through the out-of-place one.
+[[gnu::always_inline]] inline FftStatus ForwardChecked(const double* src, double* dst, const RealFftSpec* spec,
+                                                       void* workBuffer) {
+    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
+    if (checked != FftOk) return checked;
+    if (spec->order <= 6) return kf::SmallOrderForward(src, dst, spec);
+    return ForwardFromOrder7(src, dst, spec, workBuffer);
+}
+
+}  // namespace
+
+extern "C" {
+
+FftStatus RealFftForward(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
+    return ForwardChecked(src, dst, spec, workBuffer);
+}
+
 FftStatus RealFftForwardInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer) {
-    return RealFftForward(srcDst, srcDst, spec, workBuffer);
+    return ForwardChecked(srcDst, srcDst, spec, workBuffer);
 }
 
 }  // extern "C"

@@ -53,14 +53,11 @@ namespace {
     return FftOk;
 }
 
-}  // namespace
-
-extern "C" {
-
-FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
-    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
-    if (checked != FftOk) return checked;
-    if (spec->order <= 6) return kf::SmallOrderInverse(src, dst, spec);
+// Orders 7 and up, after the checks: order 7's own split on the vector path,
+// else the body above. Out of line as that body is, so that the entry points
+// need no frame for this call of UseAvx2.
+[[gnu::noinline]] FftStatus InverseFromOrder7(const double* src, double* dst, const RealFftSpec* spec,
+                                              void* workBuffer) {
 #if defined(__x86_64__)
     if (spec->order == 7 && kf::UseAvx2()) {
         kf::avx2::RealInverse128(src, dst, spec);
@@ -70,8 +67,26 @@ FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec
     return RealFftInverseLarge(src, dst, spec, workBuffer);
 }
 
+// The checks and the small orders, written into both entry points, so that
+// the in-place call does not jump through the out-of-place one.
+[[gnu::always_inline]] inline FftStatus InverseChecked(const double* src, double* dst, const RealFftSpec* spec,
+                                                       void* workBuffer) {
+    const FftStatus checked = kf::CheckTransformArgs(src, dst, spec);
+    if (checked != FftOk) return checked;
+    if (spec->order <= 6) return kf::SmallOrderInverse(src, dst, spec);
+    return InverseFromOrder7(src, dst, spec, workBuffer);
+}
+
+}  // namespace
+
+extern "C" {
+
+FftStatus RealFftInverse(const double* src, double* dst, const RealFftSpec* spec, void* workBuffer) {
+    return InverseChecked(src, dst, spec, workBuffer);
+}
+
 FftStatus RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, void* workBuffer) {
-    return RealFftInverse(srcDst, srcDst, spec, workBuffer);
+    return InverseChecked(srcDst, srcDst, spec, workBuffer);
 }
 
 }  // extern "C"
