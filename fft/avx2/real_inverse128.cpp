@@ -21,6 +21,7 @@
 #if defined(__x86_64__)
 
 #include "fft/avx2/complex_pairs.h"
+#include "fft/avx2/inverse_split_steps.h"
 
 // As in small/kernels.cpp: the kernels' vectors never cross a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -31,15 +32,6 @@ namespace kestrivox::fft::avx2 {
 namespace {
 
 constexpr int32_t kN = 128;
-
-// count (even) pairs (p[0], p[1]) at p = src + first + step * m, m = 0, 1, ...,
-// times g lane by lane, side by side in out.
-KV_AVX2 inline void GatherPairs(const double* src, int32_t first, int32_t step, int32_t count, V g, double* out) {
-    for (int32_t m = 0; m < count; m += 2) {
-        const double* p = src + first + step * m;
-        Store(out + 2 * m, _mm256_mul_pd(avx2::Load2(p, p + step), g));
-    }
-}
 
 // The inputs of the three kernels, every value of src read before dst is
 // written: the edge-first spectrum of X[4m] (the 32-point real kernel's), and
@@ -63,39 +55,6 @@ KV_AVX2 inline void Gather(const double* src, double f, double* even32, double* 
     GatherPairs(src, 125, -8, 16, twiceConj, odd32 + 32);
 }
 
-// Four interleaved complex values (or table pairs) at p and q as their real
-// and imaginary parts, in order: (p0, p1) then (q0, q1).
-KV_AVX2 inline void Deinterleave(V p, V q, V& re, V& im) {
-    re = _mm256_permute4x64_pd(_mm256_unpacklo_pd(p, q), 0xD8);
-    im = _mm256_permute4x64_pd(_mm256_unpackhi_pd(p, q), 0xD8);
-}
-
-// x (4 kQuarter values) from e (2 kQuarter values, x may be e) and the doubled
-// U (kQuarter complex values): x[j], x[j + 2q] = e[j] +- Re(w^j U[j]) and
-// x[j + q], x[j + 3q] = e[j + q] -+ Im(w^j U[j]), each with its own two
-// multiply-adds. The twiddle w^j = (c, -t) is the merge table's entry
-// kStride j, (cos, -sin) of 2 pi j kStride / N.
-template <int32_t kQuarter, int32_t kStride>
-KV_AVX2 inline void Combine(const double* e, const double* u, const double* table, double* x) {
-    for (int32_t j = 0; j < kQuarter; j += 4) {
-        V ur, ui, c, t;
-        Deinterleave(Load(u + 2 * j), Load(u + 2 * j + 4), ur, ui);
-        const double* w = table + 2 * kStride * j;
-        if constexpr (kStride == 1) {
-            Deinterleave(Load(w), Load(w + 4), c, t);
-        } else {
-            Deinterleave(avx2::Load2(w, w + 2 * kStride), avx2::Load2(w + 4 * kStride, w + 6 * kStride), c, t);
-        }
-        // Re(w U) = c ur + t ui, Im(w U) = c ui - t ur.
-        const V e0 = Load(e + j);
-        const V e1 = Load(e + j + kQuarter);
-        Store(x + j, _mm256_fmadd_pd(c, ur, _mm256_fmadd_pd(t, ui, e0)));
-        Store(x + j + 2 * kQuarter, _mm256_fnmadd_pd(c, ur, _mm256_fnmadd_pd(t, ui, e0)));
-        Store(x + j + kQuarter, _mm256_fnmadd_pd(c, ui, _mm256_fmadd_pd(t, ur, e1)));
-        Store(x + j + 3 * kQuarter, _mm256_fmadd_pd(c, ui, _mm256_fnmadd_pd(t, ur, e1)));
-    }
-}
-
 }  // namespace
 
 KV_AVX2 void RealInverse128(const double* src, double* dst, const RealFftSpec* spec) {
@@ -106,10 +65,10 @@ KV_AVX2 void RealInverse128(const double* src, double* dst, const RealFftSpec* s
 
     Inverse32<SpectrumLayout::EdgeFirst>(even, even);
     ComplexInverse16Kernel(odd16);
-    Combine<16, 2>(even, odd16, spec->inverseMerge, even);
+    CombineQuarters<16, 2>(even, odd16, spec->inverseMerge, even);
 
     ComplexInverse32Avx(odd32);
-    Combine<32, 1>(even, odd32, spec->inverseMerge, dst);
+    CombineQuarters<32, 1>(even, odd32, spec->inverseMerge, dst);
 }
 
 }  // namespace kestrivox::fft::avx2
