@@ -1,6 +1,6 @@
 // Internal: the inverse transforms of four (AVX2) or eight (AVX-512) products
 // of packed spectra at once, one transform per lane of a vector register.
-// Each lane runs the scalar algorithm of RealFftInverse from order 8 up
+// Each lane runs the scalar algorithm of RealFftInverse from order 9 up
 // (product, merge, bit reversal, radix-4 stages, scaling; at order 7 too, where
 // RealFftInverse splits the spectrum otherwise, so the two agree there within
 // rounding) on its own microphone, so no butterfly shuffles values between

@@ -1,7 +1,6 @@
-// Internal: the steps of the inverse transforms that split the spectrum by
-// decimation in time (avx2/real_inverse128.cpp): gathering bins as complex
-// values, and combining a transform's even part with a twiddled complex one.
-// Include only from x86-64 sources.
+// Internal: the steps the inverse transforms of orders 7 and 8 share, which
+// split the spectrum by decimation in time (avx2/real_inverse128.cpp,
+// avx2/real_inverse256.cpp). Include only from x86-64 sources.
 #ifndef KESTRIVOX_FFT_AVX2_INVERSE_SPLIT_STEPS_H
 #define KESTRIVOX_FFT_AVX2_INVERSE_SPLIT_STEPS_H
 

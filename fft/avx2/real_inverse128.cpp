@@ -33,42 +33,57 @@ namespace {
 
 constexpr int32_t kN = 128;
 
-// The inputs of the three kernels, every value of src read before dst is
+// The inputs of the three kernels, every value of src read before anything is
 // written: the edge-first spectrum of X[4m] (the 32-point real kernel's), and
 // the complex values X[8m + 2] and X[4m + 1], doubled (the factor 2 of the
-// twiddled terms). X[k] is at src[2k - 1], src[2k]; X[0] at src[0], X[N/2] at
-// src[N - 1]. Each is times f, the transform's scaling (1 for none), exact
-// where f is a power of two, as the scaling of the last stage elsewhere.
+// twiddled terms). X[k] is bin kBins k of the packed spectrum at src (kBins 2:
+// the even bins of order 8), at src[2 kBins k - 1], src[2 kBins k]; X[0] at
+// src[0], X[N/2] at src[kBins N - 1]. Each is times f, the transform's scaling
+// (1 for none), exact where f is a power of two, as the scaling of the last
+// stage elsewhere.
+template <int32_t kBins>
 KV_AVX2 inline void Gather(const double* src, double f, double* even32, double* odd16, double* odd32) {
+    constexpr int32_t s = 2 * kBins;  // doubles per bin
     even32[0] = f * src[0];
-    even32[1] = f * src[kN - 1];
+    even32[1] = f * src[kBins * kN - 1];
     const __m128d f2 = _mm_set1_pd(f);
-    for (int32_t k = 1; k < 16; ++k) _mm_storeu_pd(even32 + 2 * k, _mm_mul_pd(_mm_loadu_pd(src + 8 * k - 1), f2));
+    for (int32_t k = 1; k < 16; ++k) _mm_storeu_pd(even32 + 2 * k, _mm_mul_pd(_mm_loadu_pd(src + 4 * s * k - 1), f2));
 
     const V twice = _mm256_set1_pd(2.0 * f);
     const V twiceConj = _mm256_set_pd(-2.0 * f, 2.0 * f, -2.0 * f, 2.0 * f);
     // X[8m + 2] for m < 8; m = 8 .. 15 are bins 66 .. 122, conj X[126 - 8m].
-    GatherPairs(src, 3, 16, 8, twice, odd16);
-    GatherPairs(src, 123, -16, 8, twiceConj, odd16 + 16);
+    GatherPairs(src, 2 * s - 1, 8 * s, 8, twice, odd16);
+    GatherPairs(src, 62 * s - 1, -8 * s, 8, twiceConj, odd16 + 16);
     // X[4m + 1] for m < 16; m = 16 .. 31 are bins 65 .. 125, conj X[127 - 4m].
-    GatherPairs(src, 1, 8, 16, twice, odd32);
-    GatherPairs(src, 125, -8, 16, twiceConj, odd32 + 32);
+    GatherPairs(src, s - 1, 4 * s, 16, twice, odd32);
+    GatherPairs(src, 63 * s - 1, -4 * s, 16, twiceConj, odd32 + 32);
+}
+
+// The whole transform of the 128-point spectrum of bins kBins k into out (128
+// values); table: the spec's merge table, whose entries step kBins times finer.
+template <int32_t kBins>
+KV_AVX2 inline void Inverse128(const double* src, double f, const double* table, double* out) {
+    alignas(32) double even[64];  // the 32-point kernel's spectrum, then e
+    alignas(32) double odd16[32];
+    alignas(32) double odd32[64];
+    Gather<kBins>(src, f, even, odd16, odd32);
+
+    Inverse32<SpectrumLayout::EdgeFirst>(even, even);
+    ComplexInverse16Kernel(odd16);
+    CombineQuarters<16, 2 * kBins>(even, odd16, table, even);
+
+    ComplexInverse32Avx(odd32);
+    CombineQuarters<32, kBins>(even, odd32, table, out);
 }
 
 }  // namespace
 
 KV_AVX2 void RealInverse128(const double* src, double* dst, const RealFftSpec* spec) {
-    alignas(32) double even[64];  // the 32-point kernel's spectrum, then e
-    alignas(32) double odd16[32];
-    alignas(32) double odd32[64];
-    Gather(src, spec->scaleInverse == 1 ? spec->scale : 1.0, even, odd16, odd32);
+    Inverse128<1>(src, spec->scaleInverse == 1 ? spec->scale : 1.0, spec->inverseMerge, dst);
+}
 
-    Inverse32<SpectrumLayout::EdgeFirst>(even, even);
-    ComplexInverse16Kernel(odd16);
-    CombineQuarters<16, 2>(even, odd16, spec->inverseMerge, even);
-
-    ComplexInverse32Avx(odd32);
-    CombineQuarters<32, 1>(even, odd32, spec->inverseMerge, dst);
+KV_AVX2 void EvenBinsInverse128(const double* src, double f, const double* table, double* e) {
+    Inverse128<2>(src, f, table, e);
 }
 
 }  // namespace kestrivox::fft::avx2

@@ -1,6 +1,7 @@
-// Internal: the inverse real transform of order 7 (N = 128) on the vector
-// path, splitting the spectrum by decimation in time into straight-line
-// kernels. x86-64 only; call only where UseAvx2() and spec->order is 7.
+// Internal: the inverse real transforms of orders 7 and 8 (N = 128, 256) on
+// the vector path, splitting the spectrum by decimation in time into
+// straight-line kernels. x86-64 only; call only where UseAvx2() and
+// spec->order is 7 or 8 (as each function says).
 #ifndef KESTRIVOX_FFT_AVX2_REAL_INVERSE128_H
 #define KESTRIVOX_FFT_AVX2_REAL_INVERSE128_H
 
@@ -11,6 +12,15 @@ namespace kestrivox::fft::avx2 {
 // The packed spectrum at src (N values) to x in dst, scaled as the spec asks;
 // src may be dst.
 void RealInverse128(const double* src, double* dst, const RealFftSpec* spec);
+
+// For order 8 (avx2/real_inverse256.cpp): e (128 values) = the inverse of the
+// even bins of the packed 256-point spectrum at src, times f; table: that
+// spec's merge table. src is only read.
+void EvenBinsInverse128(const double* src, double f, const double* table, double* e);
+
+// The packed spectrum of order 8 at src to x in dst, split the same way once
+// more; src may be dst.
+void RealInverse256(const double* src, double* dst, const RealFftSpec* spec);
 
 }  // namespace kestrivox::fft::avx2
 
