@@ -33,8 +33,10 @@ def main():
     parser.add_argument("--quick", action="store_true", help="three lengths, three turns")
     args = parser.parse_args()
     orders = [8, 10, 14] if args.quick else list(range(8, 21))
-    turns = 3 if args.quick else 7
-    budget = 0.01 if args.quick else 0.05  # seconds per turn and call
+    # Many short turns rather than a few long ones: the machine's other load comes in bursts, and the
+    # fastest turn of each call is the one that met none.
+    turns = 3 if args.quick else 21
+    budget = 0.01 if args.quick else 0.02  # seconds per turn and call
 
     print("kestrivox.fft against numpy.fft, per call (fastest of %d turns; ratio = ours / NumPy)" % turns)
     print("     N |  rfft ours    NumPy  ratio | irfft ours    NumPy  ratio")
