@@ -133,6 +133,10 @@ public:
         return inPlace ? RealFftInverseInPlace(src_.p, spec_, work_) : RealFftInverse(src_.p, dst_.p, spec_, work_);
     }
     void RunFftw() { fftw_execute(plan_); }
+    double* Src() { return src_.p; }
+    double* Dst() { return dst_.p; }
+    const RealFftSpec* Spec() const { return spec_; }
+    void* Work() { return work_; }
 
 private:
     CaseKey key_;
@@ -166,7 +170,21 @@ void BenchOurs(benchmark::State& state, CaseKey key) {
         state.SkipWithError(("transform status " + std::to_string(status)).c_str());
         return;
     }
-    kestrivox::bench::RunSampled(state, [&r] { r.RunOurs(); });
+    // One call per case, chosen here: the timed call tests no direction or
+    // placement, as FFTW's executes its plan and nothing else.
+    double* src = r.Src();
+    double* dst = r.Dst();
+    const RealFftSpec* spec = r.Spec();
+    void* work = r.Work();
+    if (key.direction == Direction::Forward && key.placement == Placement::InPlace) {
+        kestrivox::bench::RunSampled(state, [=] { RealFftForwardInPlace(src, spec, work); });
+    } else if (key.direction == Direction::Forward) {
+        kestrivox::bench::RunSampled(state, [=] { RealFftForward(src, dst, spec, work); });
+    } else if (key.placement == Placement::InPlace) {
+        kestrivox::bench::RunSampled(state, [=] { RealFftInverseInPlace(src, spec, work); });
+    } else {
+        kestrivox::bench::RunSampled(state, [=] { RealFftInverse(src, dst, spec, work); });
+    }
 }
 
 void BenchFftw(benchmark::State& state, CaseKey key) {
