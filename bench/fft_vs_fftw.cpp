@@ -5,10 +5,11 @@
 //
 //   fft_vs_fftw [--quick] [--svg=FILE] [Google Benchmark flags]
 //
-// Each engine runs 5 turns of at least 0.1 s per case, alternating with the
-// other's, timed in samples of a few microseconds; the tables keep its fastest
-// sample. --quick (or KESTRIVOX_BENCH_QUICK=1): a few orders, 3 turns of 10 ms,
-// for CI. The program reports; it never fails because of a ratio.
+// Each engine runs 5 turns of at least 0.1 s per case, one in each of 5 passes
+// over all cases, each turn beside the other engine's and timed in samples of
+// a few microseconds; the tables keep its fastest sample. --quick (or
+// KESTRIVOX_BENCH_QUICK=1): a few orders, 3 passes of 10 ms turns, for CI. The
+// program reports; it never fails because of a ratio.
 //
 // Both engines run unscaled (our NoScaling spec; FFTW never scales) on the
 // same 64-byte-aligned buffers of N + 2 doubles (FFTW's in-place layout needs
@@ -83,8 +84,8 @@ void FillRandom(double* p, size_t count, uint64_t seed) {
 }
 
 // Buffers, our spec and work buffer, and FFTW's plan for one case. Ours and
-// FFTW's benchmark of a case run one after the other on the same instance;
-// only the current case is kept, so order 22 does not hold every size at once.
+// FFTW's turn of a case run one after the other on the same instance; only
+// the current case is kept, so order 22 does not hold every size at once.
 class CaseResources {
 public:
     explicit CaseResources(CaseKey key) : key_(key), n_(size_t{1} << key.order), src_(n_ + 2), dst_(n_ + 2) {
@@ -413,15 +414,19 @@ int main(int argc, char** argv) {
         orders.clear();
         for (int o = 0; o <= kMaxOrder; ++o) orders.push_back(o);
     }
-    for (Direction d : {Direction::Forward, Direction::Inverse}) {
-        for (Placement p : {Placement::OutOfPlace, Placement::InPlace}) {
-            for (int order : orders) {
-                const CaseKey key{order, d, p};
-                // Ours and FFTW take turns several times on the same case (so its
-                // plan is made once), and the tables keep each one's fastest sample:
-                // on a shared machine a long burst of load then falls on one turn,
-                // not on one engine's only figure.
-                for (int turn = 0; turn < turns; ++turn) {
+    // Each case's turns are spread across the run: every pass over all cases
+    // gives each one turn of ours, then one of FFTW's, and the tables keep each
+    // engine's fastest sample over the passes. On a shared machine a burst of
+    // load then falls on one pass of a case, not on all of its turns; load that
+    // lasts through a whole case would otherwise slow every turn of both
+    // engines there, and ours somewhat more than FFTW's where both are close.
+    // FFTW keeps the wisdom of its first plan of a case in the process, so a
+    // later pass plans the same algorithm at once.
+    for (int turn = 0; turn < turns; ++turn) {
+        for (Direction d : {Direction::Forward, Direction::Inverse}) {
+            for (Placement p : {Placement::OutOfPlace, Placement::InPlace}) {
+                for (int order : orders) {
+                    const CaseKey key{order, d, p};
                     for (Engine e : {Engine::Ours, Engine::Fftw}) {
                         const std::string name = BenchName(key, e);
                         auto* b =
