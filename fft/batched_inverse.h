@@ -1,9 +1,9 @@
 // Internal: the inverse transforms of four (AVX2) or eight (AVX-512) products
 // of packed spectra at once, one transform per lane of a vector register.
-// Each lane runs the scalar algorithm of RealFftInverse from order 9 up
-// (product, merge, bit reversal, radix-4 stages, scaling; at order 7 too, where
-// RealFftInverse splits the spectrum otherwise, so the two agree there within
-// rounding) on its own microphone, so no butterfly shuffles values between
+// Each lane runs the scalar algorithm of RealFftInverse from order 10 up
+// (product, merge, bit reversal, radix-4 stages, scaling; at orders 7 and 9
+// too, where RealFftInverse splits the spectrum otherwise, so the two agree
+// there within rounding) on its own microphone, so no butterfly shuffles values between
 // lanes; only the loads of the filters and the stores of the kept halves
 // transpose 4 x 4 blocks. Both widths give the same bits.
 #ifndef KESTRIVOX_FFT_BATCHED_INVERSE_H

@@ -1,6 +1,6 @@
 // The inverse real transform: packed spectrum to N real values, through the
 // merge step into Z' = 2 Z and the M = N/2 point complex inverse transform,
-// whose result read as pairs is the real output (orders 7 and 8 on the vector
+// whose result read as pairs is the real output (orders 7 to 9 on the vector
 // path: their own split of the spectrum into straight-line kernels).
 #include "fft/avx2/real_inverse128.h"
 #include "fft/avx2/stages.h"
@@ -53,17 +53,19 @@ namespace {
     return FftOk;
 }
 
-// Orders 7 and up, after the checks: the own split of orders 7 and 8 on the
+// Orders 7 and up, after the checks: the own split of orders 7 to 9 on the
 // vector path, else the body above. Out of line as that body is, so that the
 // entry points need no frame for this call of UseAvx2.
 [[gnu::noinline]] FftStatus InverseFromOrder7(const double* src, double* dst, const RealFftSpec* spec,
                                               void* workBuffer) {
 #if defined(__x86_64__)
-    if (spec->order <= 8 && kf::UseAvx2()) {
+    if (spec->order <= 9 && kf::UseAvx2()) {
         if (spec->order == 7) {
             kf::avx2::RealInverse128(src, dst, spec);
-        } else {
+        } else if (spec->order == 8) {
             kf::avx2::RealInverse256(src, dst, spec);
+        } else {
+            kf::avx2::RealInverse512(src, dst, spec);
         }
         return FftOk;
     }

@@ -16,13 +16,13 @@ namespace {
 // The fused form is taken only where its products round as MulPackedSpectra's
 // do: on x86-64 with the vector path (the 32-bit build multiplies the pairs
 // with scalar code, whose rounding the vector product need not match), and
-// only where RealFftInverse runs the merge it fuses into (orders 7 and 8
+// only where RealFftInverse runs the merge it fuses into (orders 7 to 9
 // split their spectrum otherwise, so there the product is formed first).
 bool FusedProductApplies(const double* a, const double* b, const double* dst, const RealFftSpec* spec) {
 #if defined(__x86_64__)
     if (a == nullptr || b == nullptr || dst == nullptr || spec == nullptr) return false;
     if (dst == a || dst == b || spec->tag != RealFftLiveTag) return false;
-    return spec->order >= 9 && spec->order <= 11 && UseAvx2();
+    return spec->order >= 10 && spec->order <= 11 && UseAvx2();
 #else
     (void)a, (void)b, (void)dst, (void)spec;
     return false;

@@ -209,7 +209,7 @@ FftStatus MulPackedSpectra(const double* a, const double* b, double* dst, int32_
  * doubles each), scaled as RealFftInverse: the same bits as
  * MulPackedSpectra(a, b, dst, N) followed by RealFftInverseInPlace(dst), the
  * step a block convolution takes once per filter. On the vector path at orders
- * 9 to 11 (x86-64) the product is formed bin by bin inside the inverse's first
+ * 10 and 11 (x86-64) the product is formed bin by bin inside the inverse's first
  * pass, never written out and read back. dst may equal a or b (the two calls
  * then run as they are). Checks: spec null -> FftErrNullPtr; tag != 9 ->
  * FftErrSpec; a, b or dst null -> FftErrNullPtr; work area allocation ->

@@ -1,6 +1,7 @@
-// Internal: the steps the inverse transforms of orders 7 and 8 share, which
+// Internal: the steps the inverse transforms of orders 7 to 9 share, which
 // split the spectrum by decimation in time (avx2/real_inverse128.cpp,
-// avx2/real_inverse256.cpp). Include only from x86-64 sources.
+// avx2/real_inverse256.cpp, avx2/real_inverse512.cpp). Include only from
+// x86-64 sources.
 #ifndef KESTRIVOX_FFT_AVX2_INVERSE_SPLIT_STEPS_H
 #define KESTRIVOX_FFT_AVX2_INVERSE_SPLIT_STEPS_H
 
@@ -25,6 +26,22 @@ KV_AVX2 inline void GatherPairs(const double* src, int32_t first, int32_t step, 
 KV_AVX2 inline void Deinterleave(V p, V q, V& re, V& im) {
     re = _mm256_permute4x64_pd(_mm256_unpacklo_pd(p, q), 0xD8);
     im = _mm256_permute4x64_pd(_mm256_unpackhi_pd(p, q), 0xD8);
+}
+
+// u (2 kLen complex values) = the radix-2 join of a and b (kLen each): u[j] =
+// a[j] + w^(kStride j) b[j], u[j + kLen] = a[j] - w^(kStride j) b[j], with
+// w = e^(2 pi i / N) and kStride kLen = N/2. The merge table holds w^k for
+// k < N/4 as (cos, -sin); from j = kLen/2 on, w^(kStride j) = i w^(kStride j - N/4).
+template <int32_t kLen, int32_t kStride>
+KV_AVX2 inline void JoinHalves(const double* a, const double* b, const double* table, double* u) {
+    for (int32_t j = 0; j < kLen; j += 2) {
+        const int32_t k = kStride * (j % (kLen / 2));
+        V t = Mul<true>(Load(b + 2 * j), Split(avx2::Load2(table + 2 * k, table + 2 * k + 2 * kStride)));
+        if (j >= kLen / 2) t = _mm256_xor_pd(SwapReIm(t), _mm256_set_pd(0.0, -0.0, 0.0, -0.0));  // i t
+        const V av = Load(a + 2 * j);
+        Store(u + 2 * j, _mm256_add_pd(av, t));
+        Store(u + 2 * j + 2 * kLen, _mm256_sub_pd(av, t));
+    }
 }
 
 // x (4 kQuarter values) from e (2 kQuarter values, x may be e) and the doubled

@@ -86,6 +86,10 @@ KV_AVX2 void EvenBinsInverse128(const double* src, double f, const double* table
     Inverse128<2>(src, f, table, e);
 }
 
+KV_AVX2 void QuarterBinsInverse128(const double* src, double f, const double* table, double* e) {
+    Inverse128<4>(src, f, table, e);
+}
+
 }  // namespace kestrivox::fft::avx2
 
 #endif
