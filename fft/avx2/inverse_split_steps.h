@@ -28,6 +28,9 @@ KV_AVX2 inline void Deinterleave(V p, V q, V& re, V& im) {
     im = _mm256_permute4x64_pd(_mm256_unpackhi_pd(p, q), 0xD8);
 }
 
+// i t, per complex lane.
+KV_AVX2 inline V TimesI(V t) { return _mm256_xor_pd(SwapReIm(t), _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
+
 // u (2 kLen complex values) = the radix-2 join of a and b (kLen each): u[j] =
 // a[j] + w^(kStride j) b[j], u[j + kLen] = a[j] - w^(kStride j) b[j], with
 // w = e^(2 pi i / N) and kStride kLen = N/2. The merge table holds w^k for
@@ -37,7 +40,7 @@ KV_AVX2 inline void JoinHalves(const double* a, const double* b, const double* t
     for (int32_t j = 0; j < kLen; j += 2) {
         const int32_t k = kStride * (j % (kLen / 2));
         V t = Mul<true>(Load(b + 2 * j), Split(avx2::Load2(table + 2 * k, table + 2 * k + 2 * kStride)));
-        if (j >= kLen / 2) t = _mm256_xor_pd(SwapReIm(t), _mm256_set_pd(0.0, -0.0, 0.0, -0.0));  // i t
+        if (j >= kLen / 2) t = TimesI(t);
         const V av = Load(a + 2 * j);
         Store(u + 2 * j, _mm256_add_pd(av, t));
         Store(u + 2 * j + 2 * kLen, _mm256_sub_pd(av, t));

@@ -30,8 +30,6 @@ KV_AVX2 inline void OddBinsKernel(const double* src, int32_t r, V twice, V twice
     ComplexInverse32Avx(out);
 }
 
-KV_AVX2 inline V TimesI(V t) { return _mm256_xor_pd(SwapReIm(t), _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
-
 // U (128 complex values) from the four kernels in one pass: P[j], P[j + 32] =
 // A[j] +- w^(8j) C[j] and Q[j], Q[j + 32] = B[j] +- w^(8j) D[j] (w^(8j) =
 // i w^(8j - 128) from j = 16 on), then U[j], U[j + 64] = P[j] +- w^(4j) Q[j]
