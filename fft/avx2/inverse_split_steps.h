@@ -8,9 +8,24 @@
 #include <cstdint>
 
 #include "fft/avx2/complex_pairs.h"
+#include "fft/real_fft.h"
 
 namespace kestrivox::fft::avx2 {
 namespace {
+
+// The factor f the spec's inverse scaling puts on every value (1 for none),
+// which the gathers apply.
+inline double InverseFactor(const RealFftSpec* spec) { return spec->scaleInverse == 1 ? spec->scale : 1.0; }
+
+// The gathers' factors of the bins of a twiddled term: 2f (the factor 2 of
+// that term, times f), and the same with the imaginary parts negated for the
+// bins past N/2, read as conjugates.
+struct DoubledFactors {
+    V direct, conjugated;
+};
+KV_AVX2 inline DoubledFactors Doubled(double f) {
+    return {_mm256_set1_pd(2.0 * f), _mm256_set_pd(-2.0 * f, 2.0 * f, -2.0 * f, 2.0 * f)};
+}
 
 // count (even) pairs (p[0], p[1]) at p = src + first + step * m, m = 0, 1, ...,
 // times g lane by lane, side by side in out.

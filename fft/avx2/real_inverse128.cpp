@@ -49,14 +49,13 @@ KV_AVX2 inline void Gather(const double* src, double f, double* even32, double* 
     const __m128d f2 = _mm_set1_pd(f);
     for (int32_t k = 1; k < 16; ++k) _mm_storeu_pd(even32 + 2 * k, _mm_mul_pd(_mm_loadu_pd(src + 4 * s * k - 1), f2));
 
-    const V twice = _mm256_set1_pd(2.0 * f);
-    const V twiceConj = _mm256_set_pd(-2.0 * f, 2.0 * f, -2.0 * f, 2.0 * f);
+    const DoubledFactors twice = Doubled(f);
     // X[8m + 2] for m < 8; m = 8 .. 15 are bins 66 .. 122, conj X[126 - 8m].
-    GatherPairs(src, 2 * s - 1, 8 * s, 8, twice, odd16);
-    GatherPairs(src, 62 * s - 1, -8 * s, 8, twiceConj, odd16 + 16);
+    GatherPairs(src, 2 * s - 1, 8 * s, 8, twice.direct, odd16);
+    GatherPairs(src, 62 * s - 1, -8 * s, 8, twice.conjugated, odd16 + 16);
     // X[4m + 1] for m < 16; m = 16 .. 31 are bins 65 .. 125, conj X[127 - 4m].
-    GatherPairs(src, s - 1, 4 * s, 16, twice, odd32);
-    GatherPairs(src, 63 * s - 1, -4 * s, 16, twiceConj, odd32 + 32);
+    GatherPairs(src, s - 1, 4 * s, 16, twice.direct, odd32);
+    GatherPairs(src, 63 * s - 1, -4 * s, 16, twice.conjugated, odd32 + 32);
 }
 
 // The whole transform of the 128-point spectrum of bins kBins k into out (128
@@ -79,7 +78,7 @@ KV_AVX2 inline void Inverse128(const double* src, double f, const double* table,
 }  // namespace
 
 KV_AVX2 void RealInverse128(const double* src, double* dst, const RealFftSpec* spec) {
-    Inverse128<1>(src, spec->scaleInverse == 1 ? spec->scale : 1.0, spec->inverseMerge, dst);
+    Inverse128<1>(src, InverseFactor(spec), spec->inverseMerge, dst);
 }
 
 KV_AVX2 void EvenBinsInverse128(const double* src, double f, const double* table, double* e) {

@@ -36,12 +36,11 @@ KV_AVX2 inline void Inverse256(const double* src, double f, const double* table,
     // times f; the bins past N/2 read as conj X[N - k]. X[k] is at src[s k - 1], src[s k].
     constexpr int32_t s = 2 * kBins;  // doubles per bin
     alignas(32) double a[64], b[64];
-    const V twice = _mm256_set1_pd(2.0 * f);
-    const V twiceConj = _mm256_set_pd(-2.0 * f, 2.0 * f, -2.0 * f, 2.0 * f);
-    GatherPairs(src, s - 1, 8 * s, 16, twice, a);                  // bins 1 .. 121
-    GatherPairs(src, 127 * s - 1, -8 * s, 16, twiceConj, a + 32);  // bins 129 .. 249: conj X[127 .. 7]
-    GatherPairs(src, 5 * s - 1, 8 * s, 16, twice, b);              // bins 5 .. 125
-    GatherPairs(src, 123 * s - 1, -8 * s, 16, twiceConj, b + 32);  // bins 133 .. 253: conj X[123 .. 3]
+    const DoubledFactors twice = Doubled(f);
+    GatherPairs(src, s - 1, 8 * s, 16, twice.direct, a);                  // bins 1 .. 121
+    GatherPairs(src, 127 * s - 1, -8 * s, 16, twice.conjugated, a + 32);  // bins 129 .. 249: conj X[127 .. 7]
+    GatherPairs(src, 5 * s - 1, 8 * s, 16, twice.direct, b);              // bins 5 .. 125
+    GatherPairs(src, 123 * s - 1, -8 * s, 16, twice.conjugated, b + 32);  // bins 133 .. 253: conj X[123 .. 3]
     ComplexInverse32Avx(a);
     ComplexInverse32Avx(b);
 
@@ -53,7 +52,7 @@ KV_AVX2 inline void Inverse256(const double* src, double f, const double* table,
 }  // namespace
 
 KV_AVX2 void RealInverse256(const double* src, double* dst, const RealFftSpec* spec) {
-    Inverse256<1>(src, spec->scaleInverse == 1 ? spec->scale : 1.0, spec->inverseMerge, dst);
+    Inverse256<1>(src, InverseFactor(spec), spec->inverseMerge, dst);
 }
 
 KV_AVX2 void EvenBinsInverse256(const double* src, double f, const double* table, double* e) {

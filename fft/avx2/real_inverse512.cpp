@@ -24,9 +24,9 @@ namespace {
 // The 32-point kernel of X[16m + r] (r odd, below 16) into out, doubled and
 // times f as the gathers of the smaller orders; the bins past N/2 (m from 16)
 // read as conj X[N - 16m - r]. X[k] is at src[2k - 1], src[2k].
-KV_AVX2 inline void OddBinsKernel(const double* src, int32_t r, V twice, V twiceConj, double* out) {
-    GatherPairs(src, 2 * r - 1, 32, 16, twice, out);                    // bins r .. 240 + r
-    GatherPairs(src, 2 * (256 - r) - 1, -32, 16, twiceConj, out + 32);  // conj X[256 - r .. 16 - r]
+KV_AVX2 inline void OddBinsKernel(const double* src, int32_t r, DoubledFactors twice, double* out) {
+    GatherPairs(src, 2 * r - 1, 32, 16, twice.direct, out);                    // bins r .. 240 + r
+    GatherPairs(src, 2 * (256 - r) - 1, -32, 16, twice.conjugated, out + 32);  // conj X[256 - r .. 16 - r]
     ComplexInverse32Avx(out);
 }
 
@@ -67,18 +67,17 @@ KV_AVX2 inline void JoinFour(const double* a, const double* b, const double* c, 
 }  // namespace
 
 KV_AVX2 void RealInverse512(const double* src, double* dst, const RealFftSpec* spec) {
-    const double f = spec->scaleInverse == 1 ? spec->scale : 1.0;
+    const double f = InverseFactor(spec);
     const double* table = spec->inverseMerge;
     alignas(32) double e[256];
     EvenBinsInverse256(src, f, table, e);
 
-    const V twice = _mm256_set1_pd(2.0 * f);
-    const V twiceConj = _mm256_set_pd(-2.0 * f, 2.0 * f, -2.0 * f, 2.0 * f);
+    const DoubledFactors twice = Doubled(f);
     alignas(32) double a[64], b[64], c[64], d[64];
-    OddBinsKernel(src, 1, twice, twiceConj, a);
-    OddBinsKernel(src, 9, twice, twiceConj, c);
-    OddBinsKernel(src, 5, twice, twiceConj, b);
-    OddBinsKernel(src, 13, twice, twiceConj, d);
+    OddBinsKernel(src, 1, twice, a);
+    OddBinsKernel(src, 9, twice, c);
+    OddBinsKernel(src, 5, twice, b);
+    OddBinsKernel(src, 13, twice, d);
 
     alignas(32) double u[256];
     JoinFour(a, b, c, d, table, u);
